@@ -91,6 +91,8 @@ std::string release(const std::string& version, const std::string& notes_field, 
 class UpdaterHttps : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Only 127.0.0.1 is reached, never through a proxy of the environment.
+    for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(proxy);
     char pattern[] = "/tmp/wispane-updater-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     g_dir = pattern;
