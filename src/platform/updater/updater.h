@@ -24,7 +24,7 @@ namespace wispane {
 
 // A release that the endpoint offers and that is newer than the running one.
 struct OfferedUpdate {
-  std::string version;               // as the release description writes it
+  std::string version;               // SemVer, without a tag's leading "v"
   std::optional<std::string> notes;  // none when the release has no notes
   std::optional<std::string> pub_date;
   std::string url;        // the package for this platform

@@ -6,6 +6,7 @@ Serves the files under --root and a few misbehaving routes:
   /truncated/<name>        announces the file's full length, sends half, closes
   /chunked/<name>          the file in chunked encoding (no Content-Length)
   /redirect-http/<name>    a redirect to the same file over plain HTTP
+  /stall                   sends its headers, then nothing for a minute
 Prints "PORT <n>" on standard output once it listens, then serves until killed.
 """
 import argparse
@@ -13,6 +14,7 @@ import http.server
 import os
 import ssl
 import sys
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -46,6 +48,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.end_headers()
             else:
                 self.empty(code)
+            return
+        if route == "stall":
+            self.send_response(200)
+            self.send_header("Content-Length", "10")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(60)
             return
         if route == "redirect-http":
             port = self.server.server_address[1]

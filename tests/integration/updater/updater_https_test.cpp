@@ -226,6 +226,13 @@ TEST_F(UpdaterHttps, ReportsHttpErrorsBadAnswersAndPlainHttp) {
     EXPECT_TRUE(answer.error().starts_with(c.error_start)) << c.path << ": " << answer.error();
   }
 
+  // A server that stops answering half-way is given up after the time-out.
+  UpdaterSettings s = settings();
+  s.check_timeout = std::chrono::milliseconds(500);
+  auto stalled = updater({base_url() + "stall"}, s)->check();
+  ASSERT_FALSE(stalled);
+  EXPECT_TRUE(stalled.error().starts_with("网络请求超时：")) << stalled.error();
+
   auto refused = build({"http://127.0.0.1:" + std::to_string(g_port) + "/newer.json"}, settings());
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().starts_with("更新地址必须是 HTTPS 网址：")) << refused.error();
