@@ -1,0 +1,198 @@
+#include "platform/gtk/global_shortcut_keybinder.h"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <keybinder.h>
+// Xlib defines Status (and more) as macros; ours is a type.
+#undef Status
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace wispane {
+
+struct KeybinderShortcuts::Binding {
+  KeyCombination combination;
+  std::string accelerator;
+  ShortcutHandler handler;
+  std::weak_ptr<KeybinderShortcuts*> owner;
+};
+
+namespace {
+
+// keybinder and GTK take X keysym names.
+std::string keysym_name(const std::string& key) {
+  static const std::map<std::string, std::string, std::less<>> names{
+      {"ArrowDown", "Down"},   {"ArrowLeft", "Left"},   {"ArrowRight", "Right"},    {"ArrowUp", "Up"},
+      {"Backspace", "BackSpace"}, {"Delete", "Delete"}, {"End", "End"},             {"Enter", "Return"},
+      {"Escape", "Escape"},    {"Home", "Home"},        {"Insert", "Insert"},       {"PageDown", "Page_Down"},
+      {"PageUp", "Page_Up"},   {"Space", "space"},      {"Tab", "Tab"},
+  };
+  if (auto it = names.find(key); it != names.end()) return it->second;
+  if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') return std::string(1, static_cast<char>(key[0] - 'A' + 'a'));
+  return key;  // digits and F1-F12 are their own keysym names
+}
+
+std::string accelerator_for(const KeyCombination& c) {
+  std::string accel;
+  if (c.modifiers & k_modifier_command) accel += "<Super>";
+  if (c.modifiers & k_modifier_ctrl) accel += "<Control>";
+  if (c.modifiers & k_modifier_alt) accel += "<Alt>";
+  if (c.modifiers & k_modifier_shift) accel += "<Shift>";
+  return accel + keysym_name(c.key);
+}
+
+// keybinder writes its own warning when a grab fails; the caller gets the
+// error as a value instead, so that warning is kept off standard error.
+void quiet_failed_binding_warning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+  if (message && std::strncmp(message, "Binding '", 9) == 0) return;
+  g_log_default_handler(domain, level, message, nullptr);
+}
+
+// keybinder grabs the combination once for every state of the lock keys it
+// ignores (Num Lock = Mod2, Caps Lock, Scroll Lock = Mod5). When one of those
+// grabs fails it gives up but leaves the others in place; release them, or the
+// combination would stay half-taken from the program that owns it.
+void release_partial_grab(const std::string& accelerator) {
+  guint keyval = 0;
+  GdkModifierType mods{};
+  gtk_accelerator_parse(accelerator.c_str(), &keyval, &mods);
+  GdkDisplay* display = gdk_display_get_default();
+  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
+  gdk_keymap_map_virtual_modifiers(keymap, &mods);
+  const guint real = static_cast<guint>(mods) & 0xff;  // the X core modifier bits only
+  GdkKeymapKey* keys = nullptr;
+  gint n_keys = 0;
+  if (!gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &n_keys)) return;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  Window root = gdk_x11_get_default_root_xwindow();
+  constexpr std::array<guint, 8> ignored{0,
+                                         Mod2Mask,
+                                         LockMask,
+                                         Mod5Mask,
+                                         Mod2Mask | LockMask,
+                                         Mod2Mask | Mod5Mask,
+                                         LockMask | Mod5Mask,
+                                         Mod2Mask | LockMask | Mod5Mask};
+  gdk_x11_display_error_trap_push(display);
+  for (gint k = 0; k < n_keys; ++k) {
+    for (guint extra : ignored) XUngrabKey(xdisplay, static_cast<int>(keys[k].keycode), real | extra, root);
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  g_free(keys);
+}
+
+struct Delivery {
+  std::weak_ptr<KeybinderShortcuts*> owner;
+  KeyCombination combination;
+};
+
+}  // namespace
+
+// NOTE: keybinder reports key presses only (it listens for KeyPress on the root
+// window), so handlers registered here never see ShortcutState::Released.
+//
+// The handler runs from an idle callback rather than inside keybinder's event
+// filter: keybinder walks its binding list while it calls us, and a handler
+// that unregisters a shortcut (the change of shortcut does) would free the list
+// node under it.
+static void on_keybinder_press(const char*, void* user_data) {
+  auto* binding = static_cast<KeybinderShortcuts::Binding*>(user_data);
+  auto* delivery = new Delivery{binding->owner, binding->combination};
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer data) -> gboolean {
+        auto* d = static_cast<Delivery*>(data);
+        if (auto alive = d->owner.lock()) {
+          (*alive)->deliver_press_for_backend(d->combination);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      delivery, [](gpointer data) { delete static_cast<Delivery*>(data); });
+}
+
+KeybinderShortcuts::KeybinderShortcuts()
+    : m_thread(std::this_thread::get_id()), m_alive(std::make_shared<KeybinderShortcuts*>(this)) {}
+
+KeybinderShortcuts::~KeybinderShortcuts() { (void)unregister_all(); }
+
+Result<std::unique_ptr<KeybinderShortcuts>> KeybinderShortcuts::create() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return Error{std::string(k_shortcut_no_x11_error)};
+  static bool initialised = false;
+  if (!initialised) {
+    keybinder_init();
+    // Raw mode matches the grabbed key code and modifiers as they are, so that
+    // "Shift+A" fires for Shift with the A key instead of depending on which
+    // symbol Shift turns the key into.
+    keybinder_set_use_cooked_accelerators(FALSE);
+    initialised = true;
+  }
+  return std::unique_ptr<KeybinderShortcuts>(new KeybinderShortcuts());
+}
+
+void KeybinderShortcuts::assert_main_thread() const {
+  if (std::this_thread::get_id() != m_thread) {
+    g_error("KeybinderShortcuts used off the thread that created it");
+  }
+}
+
+Status KeybinderShortcuts::register_shortcut(std::string_view text, ShortcutHandler handler) {
+  assert_main_thread();
+  KeyCombination combination = TRY(parse_key_combination(text));
+  if (m_bindings.contains(combination)) return Error{std::string(k_shortcut_already_registered_error)};
+
+  std::string accelerator = accelerator_for(combination);
+  guint keyval = 0;
+  GdkModifierType mods{};
+  gtk_accelerator_parse(accelerator.c_str(), &keyval, &mods);
+  GdkKeymapKey* keys = nullptr;
+  gint n_keys = 0;
+  if (keyval == 0 || !gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                                        keyval, &keys, &n_keys)) {
+    return Error{"键盘上没有这个按键：" + combination.key};
+  }
+  g_free(keys);
+
+  auto binding = std::make_unique<Binding>(Binding{combination, accelerator, std::move(handler), m_alive});
+  guint log_handler = g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, quiet_failed_binding_warning, nullptr);
+  gboolean bound = keybinder_bind(accelerator.c_str(), on_keybinder_press, binding.get());
+  g_log_remove_handler(nullptr, log_handler);
+  if (!bound) {
+    // The key exists (checked above), so a refused grab means another X
+    // client holds the combination.
+    release_partial_grab(accelerator);
+    return Error{std::string(k_shortcut_taken_error)};
+  }
+  m_bindings.emplace(std::move(combination), std::move(binding));
+  return ok();
+}
+
+Status KeybinderShortcuts::unregister_shortcut(std::string_view text) {
+  assert_main_thread();
+  KeyCombination combination = TRY(parse_key_combination(text));
+  auto it = m_bindings.find(combination);
+  if (it == m_bindings.end()) return Error{std::string(k_shortcut_not_registered_error)};
+  keybinder_unbind(it->second->accelerator.c_str(), on_keybinder_press);
+  m_bindings.erase(it);
+  return ok();
+}
+
+Status KeybinderShortcuts::unregister_all() {
+  assert_main_thread();
+  for (auto& [combination, binding] : m_bindings) keybinder_unbind(binding->accelerator.c_str(), on_keybinder_press);
+  m_bindings.clear();
+  return ok();
+}
+
+void KeybinderShortcuts::deliver_press_for_backend(const KeyCombination& combination) {
+  auto it = m_bindings.find(combination);
+  // Unregistered between the press and this delivery: the press is dropped.
+  if (it == m_bindings.end()) return;
+  // A copy, because the handler may unregister (and so destroy) its own binding.
+  ShortcutHandler handler = it->second->handler;
+  if (handler) handler(combination, ShortcutState::Pressed);
+}
+
+}  // namespace wispane
