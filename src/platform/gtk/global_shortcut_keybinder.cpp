@@ -6,8 +6,6 @@
 // Xlib defines Status (and more) as macros; ours is a type.
 #undef Status
 
-#include <array>
-#include <cstdlib>
 #include <cstring>
 
 namespace wispane {
@@ -50,39 +48,6 @@ void quiet_failed_binding_warning(const gchar* domain, GLogLevelFlags level, con
   g_log_default_handler(domain, level, message, nullptr);
 }
 
-// keybinder grabs the combination once for every state of the lock keys it
-// ignores (Num Lock = Mod2, Caps Lock, Scroll Lock = Mod5). When one of those
-// grabs fails it gives up but leaves the others in place; release them, or the
-// combination would stay half-taken from the program that owns it.
-void release_partial_grab(const std::string& accelerator) {
-  guint keyval = 0;
-  GdkModifierType mods{};
-  gtk_accelerator_parse(accelerator.c_str(), &keyval, &mods);
-  GdkDisplay* display = gdk_display_get_default();
-  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
-  gdk_keymap_map_virtual_modifiers(keymap, &mods);
-  const guint real = static_cast<guint>(mods) & 0xff;  // the X core modifier bits only
-  GdkKeymapKey* keys = nullptr;
-  gint n_keys = 0;
-  if (!gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &n_keys)) return;
-  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  Window root = gdk_x11_get_default_root_xwindow();
-  constexpr std::array<guint, 8> ignored{0,
-                                         Mod2Mask,
-                                         LockMask,
-                                         Mod5Mask,
-                                         Mod2Mask | LockMask,
-                                         Mod2Mask | Mod5Mask,
-                                         LockMask | Mod5Mask,
-                                         Mod2Mask | LockMask | Mod5Mask};
-  gdk_x11_display_error_trap_push(display);
-  for (gint k = 0; k < n_keys; ++k) {
-    for (guint extra : ignored) XUngrabKey(xdisplay, static_cast<int>(keys[k].keycode), real | extra, root);
-  }
-  gdk_x11_display_error_trap_pop_ignored(display);
-  g_free(keys);
-}
-
 struct Delivery {
   std::weak_ptr<KeybinderShortcuts*> owner;
   KeyCombination combination;
@@ -95,8 +60,8 @@ struct Delivery {
 //
 // The handler runs from an idle callback rather than inside keybinder's event
 // filter: keybinder walks its binding list while it calls us, and a handler
-// that unregisters a shortcut (the change of shortcut does) would free the list
-// node under it.
+// that unregisters a shortcut (a change of shortcut does) would change that
+// list under it.
 static void on_keybinder_press(const char*, void* user_data) {
   auto* binding = static_cast<KeybinderShortcuts::Binding*>(user_data);
   auto* delivery = new Delivery{binding->owner, binding->combination};
@@ -161,8 +126,8 @@ Status KeybinderShortcuts::register_shortcut(std::string_view text, ShortcutHand
   g_log_remove_handler(nullptr, log_handler);
   if (!bound) {
     // The key exists (checked above), so a refused grab means another X
-    // client holds the combination.
-    release_partial_grab(accelerator);
+    // client holds the combination. keybinder has already let go of the
+    // variants (with Num Lock, Caps Lock, ...) that it did get.
     return Error{std::string(k_shortcut_taken_error)};
   }
   m_bindings.emplace(std::move(combination), std::move(binding));
