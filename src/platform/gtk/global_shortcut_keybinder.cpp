@@ -160,4 +160,32 @@ void KeybinderShortcuts::deliver_press_for_backend(const KeyCombination& combina
   if (handler) handler(combination, ShortcutState::Pressed);
 }
 
+namespace {
+
+class UnavailableShortcuts final : public GlobalShortcuts {
+ public:
+  explicit UnavailableShortcuts(std::string reason) : m_reason(std::move(reason)) {}
+  Status register_shortcut(std::string_view text, ShortcutHandler) override {
+    TRY(parse_key_combination(text));
+    return Error{m_reason};
+  }
+  Status unregister_shortcut(std::string_view text) override {
+    TRY(parse_key_combination(text));
+    return Error{std::string(k_shortcut_not_registered_error)};
+  }
+  // Nothing was ever registered, so there is nothing to release.
+  Status unregister_all() override { return ok(); }
+
+ private:
+  std::string m_reason;
+};
+
+}  // namespace
+
+std::unique_ptr<GlobalShortcuts> create_global_shortcuts() {
+  auto created = KeybinderShortcuts::create();
+  if (created) return std::move(*created);
+  return std::make_unique<UnavailableShortcuts>(std::move(created).error());
+}
+
 }  // namespace wispane

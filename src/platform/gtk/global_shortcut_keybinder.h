@@ -42,4 +42,9 @@ class KeybinderShortcuts final : public GlobalShortcuts {
   std::shared_ptr<KeybinderShortcuts*> m_alive;
 };
 
+// The facility for this session: keybinder on X11; elsewhere (Wayland, no
+// display) one that refuses every registration with the reason, so the
+// program still starts and reports the shortcut as not ready.
+std::unique_ptr<GlobalShortcuts> create_global_shortcuts();
+
 }  // namespace wispane

@@ -17,6 +17,11 @@ TEST(NoDisplay, GlobalShortcutsAndTrayReportTheMissingDisplay) {
   auto shortcuts = KeybinderShortcuts::create();
   ASSERT_FALSE(shortcuts.has_value());
   EXPECT_EQ(shortcuts.error(), k_shortcut_no_x11_error);
+  // The session's facility still exists and gives the reason per registration.
+  auto fallback = create_global_shortcuts();
+  EXPECT_EQ(fallback->register_shortcut("Ctrl+Alt+B", nullptr).error(), k_shortcut_no_x11_error);
+  EXPECT_EQ(fallback->register_shortcut("Ctrl+", nullptr).error(), "快捷键格式无效：Ctrl+");
+  EXPECT_TRUE(fallback->unregister_all().has_value());
 
   AppIndicatorTray tray;
   auto built = tray.build(TrayDescription{"wispane", "Wispane", std::monostate{}, {}}, nullptr);

@@ -25,10 +25,11 @@ class GioShellOpenerTest : public ::testing::Test {
     ASSERT_TRUE(write_file_atomic(fs::path(data) / "applications/wispane-test-mail.desktop",
                                   "[Desktop Entry]\nType=Application\nName=Test Mail\n"
                                   "Exec=\"" WISPANE_RECORD_ARG_SCRIPT "\" %u\n"
-                                  "MimeType=x-scheme-handler/mailto;\n")
+                                  "MimeType=x-scheme-handler/mailto;inode/directory;\n")
                     .has_value());
     ASSERT_TRUE(write_file_atomic(fs::path(config) / "mimeapps.list",
-                                  "[Default Applications]\nx-scheme-handler/mailto=wispane-test-mail.desktop\n")
+                                  "[Default Applications]\nx-scheme-handler/mailto=wispane-test-mail.desktop\n"
+                                  "inode/directory=wispane-test-mail.desktop\n")
                     .has_value());
     m_record = fs::path(data) / "mailto-record.txt";
     fs::remove(m_record);
@@ -44,6 +45,16 @@ TEST_F(GioShellOpenerTest, MailtoLinkReachesTheConfiguredHandlerUnchanged) {
   ASSERT_TRUE(opener.open(link).has_value());
   ASSERT_TRUE(spin_until([&] { return fs::exists(m_record); })) << "the handler was not launched";
   EXPECT_EQ(read_file(m_record).value(), link);
+}
+
+TEST_F(GioShellOpenerTest, FolderGoesToTheFolderHandler) {
+  fs::path folder = m_record.parent_path() / "a folder";
+  fs::create_directories(folder);
+  GioShellOpener opener;
+  ASSERT_TRUE(opener.open(folder.string()).has_value());
+  ASSERT_TRUE(spin_until([&] { return fs::exists(m_record); })) << "the handler was not launched";
+  // Opened as its file: URI, which GIO hands to a %u handler as the local path.
+  EXPECT_EQ(read_file(m_record).value(), folder.string());
 }
 
 TEST_F(GioShellOpenerTest, SchemeWithoutHandlerAnswersTheSystemErrorText) {

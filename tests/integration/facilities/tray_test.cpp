@@ -35,15 +35,57 @@ RgbaImage test_icon() {
   return image;
 }
 
+// Calls a method on `dest` over a connection of its own, as the panel that
+// shows the indicator would; turns the main loop meanwhile, because the
+// indicator answers from it. Null when the call fails.
+GVariant* call_as_host(const char* dest, const char* path, const char* interface, const char* method,
+                       GVariant* parameters) {
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  GDBusConnection* host = g_dbus_connection_new_for_address_sync(
+      address, static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  g_free(address);
+  if (host == nullptr) return nullptr;
+  struct Reply {
+    bool done = false;
+    GVariant* value = nullptr;
+  } reply;
+  g_dbus_connection_call(
+      host, dest, path, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* r = static_cast<Reply*>(data);
+        r->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        r->done = true;
+      },
+      &reply);
+  spin_until([&] { return reply.done; });
+  g_object_unref(host);
+  return reply.value;
+}
+
+std::string item_property(const char* dest, const char* name) {
+  GVariant* reply = call_as_host(dest, "/org/ayatana/NotificationItem/wispane", "org.freedesktop.DBus.Properties",
+                                 "Get", g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
+  if (reply == nullptr) return "<no answer>";
+  GVariant* boxed = nullptr;
+  g_variant_get(reply, "(v)", &boxed);
+  std::string value = g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(boxed, G_VARIANT_TYPE_OBJECT_PATH)
+                          ? g_variant_get_string(boxed, nullptr)
+                          : "<not a string>";
+  g_variant_unref(boxed);
+  g_variant_unref(reply);
+  return value;
+}
+
 class AppIndicatorTrayTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(init_gtk_once()) << "no X display"; }
 };
 
-TEST_F(AppIndicatorTrayTest, BuildsTheMenuAndIconAndRoutesAClickToTheHandler) {
+TEST_F(AppIndicatorTrayTest, BuildsTheMenuAndWritesTheIconWhereTheHostReadsIt) {
   AppIndicatorTray tray;
-  std::vector<std::string> clicked;
-  ASSERT_TRUE(tray.build(program_tray(test_icon()), [&](const std::string& id) { clicked.push_back(id); }).has_value());
+  ASSERT_TRUE(tray.build(program_tray(test_icon()), nullptr).has_value());
 
   AppIndicator* indicator = tray.indicator();
   ASSERT_NE(indicator, nullptr);
@@ -66,7 +108,6 @@ TEST_F(AppIndicatorTrayTest, BuildsTheMenuAndIconAndRoutesAClickToTheHandler) {
   ASSERT_EQ(app_indicator_get_menu(indicator), tray.menu());
   GList* children = gtk_container_get_children(GTK_CONTAINER(tray.menu()));
   std::vector<std::string> shown;
-  GtkMenuItem* settings = nullptr;
   for (GList* l = children; l; l = l->next) {
     GtkWidget* widget = GTK_WIDGET(l->data);
     if (GTK_IS_SEPARATOR_MENU_ITEM(widget)) {
@@ -75,16 +116,67 @@ TEST_F(AppIndicatorTrayTest, BuildsTheMenuAndIconAndRoutesAClickToTheHandler) {
     }
     shown.emplace_back(gtk_menu_item_get_label(GTK_MENU_ITEM(widget)));
     EXPECT_TRUE(gtk_widget_get_sensitive(widget));
-    if (shown.back() == "设置") settings = GTK_MENU_ITEM(widget);
   }
   g_list_free(children);
   EXPECT_EQ(shown, (std::vector<std::string>{"新建悬浮窗口", "显示全部窗口", "隐藏全部窗口", "---", "设置", "---", "退出"}));
 
-  ASSERT_NE(settings, nullptr);
-  gtk_menu_item_activate(settings);
-  EXPECT_EQ(clicked, std::vector<std::string>{"settings"});
-
   EXPECT_EQ(tray.build(program_tray({}), nullptr).error(), k_tray_already_built_error);
+}
+
+TEST_F(AppIndicatorTrayTest, PanelSeesTheIndicatorOnTheBusAndItsClickReachesTheHandler) {
+  AppIndicatorTray tray;
+  std::vector<std::string> clicked;
+  ASSERT_TRUE(tray.build(program_tray(test_icon()), [&](const std::string& id) { clicked.push_back(id); }).has_value());
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  const std::string us = g_dbus_connection_get_unique_name(bus);
+
+  // The indicator exports itself once its own bus connection is up.
+  ASSERT_TRUE(spin_until([&] { return item_property(us.c_str(), "Id") != "<no answer>"; }));
+  // What a StatusNotifierItem host reads.
+  EXPECT_EQ(item_property(us.c_str(), "Id"), "wispane");
+  EXPECT_EQ(item_property(us.c_str(), "Title"), "Wispane");
+  EXPECT_EQ(item_property(us.c_str(), "IconName"), app_indicator_get_icon(tray.indicator()));
+  const std::string menu_path = item_property(us.c_str(), "Menu");
+
+  // The exported menu: labels in order, separators as such.
+  GVariant* layout = call_as_host(us.c_str(), menu_path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                                  g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  ASSERT_NE(layout, nullptr);
+  GVariant* root = g_variant_get_child_value(layout, 1);
+  GVariant* children = g_variant_get_child_value(root, 2);
+  std::vector<std::string> shown;
+  gint32 quit_id = -1;
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* child = g_variant_get_variant(g_variant_get_child_value(children, i));
+    gint32 id = 0;
+    GVariant* props = nullptr;
+    g_variant_get(child, "(i@a{sv}av)", &id, &props, nullptr);
+    const gchar* label = nullptr;
+    const gchar* type = nullptr;
+    if (g_variant_lookup(props, "type", "&s", &type) && std::string(type) == "separator") {
+      shown.emplace_back("---");
+    } else if (g_variant_lookup(props, "label", "&s", &label)) {
+      shown.emplace_back(label);
+      if (shown.back() == "退出") quit_id = id;
+    }
+    g_variant_unref(props);
+    g_variant_unref(child);
+  }
+  g_variant_unref(children);
+  g_variant_unref(root);
+  g_variant_unref(layout);
+  EXPECT_EQ(shown, (std::vector<std::string>{"新建悬浮窗口", "显示全部窗口", "隐藏全部窗口", "---", "设置", "---", "退出"}));
+
+  // The panel's click on "退出".
+  ASSERT_NE(quit_id, -1);
+  GVariant* done = call_as_host(us.c_str(), menu_path.c_str(), "com.canonical.dbusmenu", "Event",
+                                g_variant_new("(isvu)", quit_id, "clicked", g_variant_new_int32(0), 0u));
+  ASSERT_NE(done, nullptr);
+  g_variant_unref(done);
+  ASSERT_TRUE(spin_until([&] { return !clicked.empty(); }));
+  EXPECT_EQ(clicked, std::vector<std::string>{"quit"});
+  g_object_unref(bus);
 }
 
 TEST_F(AppIndicatorTrayTest, IconGivenByPathIsUsedAsItIs) {
