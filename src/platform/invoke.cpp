@@ -1,0 +1,67 @@
+#include "platform/invoke.h"
+
+#include "platform/app.h"
+#include <utility>
+#include "platform/webview.h"
+
+namespace wispane {
+
+InvokeReply& InvokeReply::operator=(InvokeReply&& other) noexcept {
+  if (this != &other) {
+    if (m_sink) std::exchange(m_sink, nullptr)->reject(kReplyDroppedText);
+    m_sink = std::move(other.m_sink);
+  }
+  return *this;
+}
+
+InvokeReply::~InvokeReply() {
+  if (m_sink) std::exchange(m_sink, nullptr)->reject(kReplyDroppedText);
+}
+
+void InvokeReply::resolve(const nlohmann::json& value) { resolve_json_text(value.dump()); }
+
+void InvokeReply::resolve(const nlohmann::ordered_json& value) { resolve_json_text(value.dump()); }
+
+void InvokeReply::resolve_json_text(std::string json_text) {
+  if (m_sink) std::exchange(m_sink, nullptr)->resolve(std::move(json_text));
+}
+
+void InvokeReply::reject(std::string error) {
+  if (m_sink) std::exchange(m_sink, nullptr)->reject(std::move(error));
+}
+
+Invocation::Invocation(std::string command, nlohmann::json args, std::shared_ptr<WebView> caller,
+                       InvokeReply reply)
+    : m_command(std::move(command)),
+      m_args(std::move(args)),
+      m_label(caller ? caller->label() : std::string()),
+      m_caller(std::move(caller)),
+      m_reply(std::move(reply)) {}
+
+Result<std::string> Invocation::url() const {
+  if (!m_caller) return Error{"WebView 已关闭"};
+  return m_caller->url();
+}
+
+std::string command_not_found_text(const std::string& command) { return "Command " + command + " not found"; }
+
+void dispatch_invocation(App& app, const InvokeHandler& handler, Invocation invocation) {
+  const std::string command = invocation.command();
+  const bool handled = handler && handler(app, invocation);
+  // A handled command answered (or took over the reply); an unhandled one gets
+  // the not-found text. Whatever is still pending is answered by the reply's
+  // destructor with the dropped-reply text.
+  if (!handled) invocation.reply().reject(command_not_found_text(command));
+}
+
+Result<BridgeMessage> parse_bridge_message(const std::string& json_text) {
+  nlohmann::json message = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object()) return Error{kBadInvokeMessageText};
+  auto cmd = message.find("cmd");
+  auto args = message.find("args");
+  if (cmd == message.end() || !cmd->is_string() || args == message.end() || !args->is_object())
+    return Error{kBadInvokeMessageText};
+  return BridgeMessage{cmd->get<std::string>(), std::move(*args)};
+}
+
+}  // namespace wispane

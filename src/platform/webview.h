@@ -1,0 +1,99 @@
+#pragma once
+
+// A web view inside a window. Handles are shared; every operation may be called
+// from any thread (off the main thread it is handed to the main thread and waits
+// for the answer). Once closed, every operation answers "WebView 已关闭".
+// Handlers are called on the main thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "platform/geometry.h"
+
+namespace wispane {
+
+class WebView;
+
+// What a web view shows decides its web process: the program's own pages share
+// one process, each content page gets its own.
+enum class WebViewKind {
+  LocalPage,    // a page of the local origin (launcher, settings, toolbar, borders)
+  ContentPage,  // a remote site browsed by the user
+};
+
+enum class PageLoadKind { Started, Finished };
+
+struct PageLoadEvent {
+  PageLoadKind kind = PageLoadKind::Started;
+  std::string url;  // the page's address as the engine reports it
+};
+
+// Answer of a navigation handler.
+enum class NavigationDecision { Allow, Cancel };
+
+struct WebViewHandlers {
+  // Every top-level navigation of the view, before it starts. None: allow.
+  std::function<NavigationDecision(WebView&, const std::string& url)> on_navigation;
+  // A request of the page to open a new window (a pop-up or a link with a
+  // target). The framework always refuses the window itself; the handler only
+  // learns the target address.
+  std::function<void(WebView&, const std::string& url)> on_new_window;
+  std::function<void(WebView&, const PageLoadEvent&)> on_page_load;
+  std::function<void(WebView&, const std::string& title)> on_title_changed;
+};
+
+struct WebViewSettings {
+  std::string label;
+  // An address without a scheme ("index.html?view=browser&browserId=3") is
+  // resolved against the local origin (platform/local_origin.h).
+  std::string url;
+  WebViewKind kind = WebViewKind::LocalPage;
+  WebViewHandlers handlers;
+};
+
+class WebView {
+ public:
+  virtual ~WebView() = default;
+
+  virtual const std::string& label() const = 0;
+  virtual const std::string& window_label() const = 0;
+  virtual WebViewKind kind() const = 0;
+
+  // The address of the page shown now.
+  virtual Result<std::string> url() = 0;
+  virtual Status navigate(const std::string& url) = 0;
+  virtual Status reload() = 0;
+  // Runs a script in the page's main frame; the result is not awaited.
+  virtual Status eval(const std::string& script) = 0;
+
+  virtual Status set_zoom(double factor) = 0;
+  virtual Result<double> zoom() = 0;
+
+  // Logical pixels inside the parent window.
+  virtual Status set_position(LogicalPosition position) = 0;
+  virtual Status set_size(LogicalSize size) = 0;
+  virtual Result<LogicalPosition> position() = 0;
+  virtual Result<LogicalSize> size() = 0;
+
+  // Removes the view from its window; later calls answer "WebView 已关闭".
+  virtual Status close() = 0;
+
+  // Makes the view's own background fully transparent, so a translucent page
+  // shows what lies below it.
+  virtual Status set_background_transparent() = 0;
+
+  virtual Result<bool> can_go_back() = 0;
+  virtual Result<bool> can_go_forward() = 0;
+  virtual Status go_back() = 0;
+  virtual Status go_forward() = 0;
+
+  // Clears every kind of website data (cookies, storage, caches, ...) of the
+  // network session this view belongs to: the whole profile, not one site.
+  // `on_done` runs once on the main thread with the outcome; when this call
+  // fails it is not called.
+  virtual Status clear_all_browsing_data(std::function<void(Status)> on_done) = 0;
+};
+
+}  // namespace wispane
