@@ -34,10 +34,10 @@ std::string keysym_name(const std::string& key) {
 
 std::string accelerator_for(const KeyCombination& c) {
   std::string accel;
-  if (c.modifiers & k_modifier_command) accel += "<Super>";
-  if (c.modifiers & k_modifier_ctrl) accel += "<Control>";
-  if (c.modifiers & k_modifier_alt) accel += "<Alt>";
-  if (c.modifiers & k_modifier_shift) accel += "<Shift>";
+  if (c.modifiers & kModifierCommand) accel += "<Super>";
+  if (c.modifiers & kModifierCtrl) accel += "<Control>";
+  if (c.modifiers & kModifierAlt) accel += "<Alt>";
+  if (c.modifiers & kModifierShift) accel += "<Shift>";
   return accel + keysym_name(c.key);
 }
 
@@ -56,7 +56,7 @@ struct Delivery {
 }  // namespace
 
 // NOTE: keybinder reports key presses only (it listens for KeyPress on the root
-// window), so handlers registered here never see ShortcutState::Released.
+// window), so handlers registered here never see ShortcutEvent::Released.
 //
 // The handler runs from an idle callback rather than inside keybinder's event
 // filter: keybinder walks its binding list while it calls us, and a handler
@@ -84,7 +84,7 @@ KeybinderShortcuts::~KeybinderShortcuts() { (void)unregister_all(); }
 
 Result<std::unique_ptr<KeybinderShortcuts>> KeybinderShortcuts::create() {
   GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return Error{std::string(k_shortcut_no_x11_error)};
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return Error{std::string(kShortcutNoX11Text)};
   static bool initialised = false;
   if (!initialised) {
     keybinder_init();
@@ -106,7 +106,7 @@ void KeybinderShortcuts::assert_main_thread() const {
 Status KeybinderShortcuts::register_shortcut(std::string_view text, ShortcutHandler handler) {
   assert_main_thread();
   KeyCombination combination = TRY(parse_key_combination(text));
-  if (m_bindings.contains(combination)) return Error{std::string(k_shortcut_already_registered_error)};
+  if (m_bindings.contains(combination)) return Error{std::string(kShortcutAlreadyRegisteredText)};
 
   std::string accelerator = accelerator_for(combination);
   guint keyval = 0;
@@ -128,7 +128,7 @@ Status KeybinderShortcuts::register_shortcut(std::string_view text, ShortcutHand
     // The key exists (checked above), so a refused grab means another X
     // client holds the combination. keybinder has already let go of the
     // variants (with Num Lock, Caps Lock, ...) that it did get.
-    return Error{std::string(k_shortcut_taken_error)};
+    return Error{std::string(kShortcutTakenText)};
   }
   m_bindings.emplace(std::move(combination), std::move(binding));
   return ok();
@@ -138,7 +138,7 @@ Status KeybinderShortcuts::unregister_shortcut(std::string_view text) {
   assert_main_thread();
   KeyCombination combination = TRY(parse_key_combination(text));
   auto it = m_bindings.find(combination);
-  if (it == m_bindings.end()) return Error{std::string(k_shortcut_not_registered_error)};
+  if (it == m_bindings.end()) return Error{std::string(kShortcutNotRegisteredText)};
   keybinder_unbind(it->second->accelerator.c_str(), on_keybinder_press);
   m_bindings.erase(it);
   return ok();
@@ -157,7 +157,7 @@ void KeybinderShortcuts::deliver_press_for_backend(const KeyCombination& combina
   if (it == m_bindings.end()) return;
   // A copy, because the handler may unregister (and so destroy) its own binding.
   ShortcutHandler handler = it->second->handler;
-  if (handler) handler(combination, ShortcutState::Pressed);
+  if (handler) handler(combination, ShortcutEvent::Pressed);
 }
 
 namespace {
@@ -171,7 +171,7 @@ class UnavailableShortcuts final : public GlobalShortcuts {
   }
   Status unregister_shortcut(std::string_view text) override {
     TRY(parse_key_combination(text));
-    return Error{std::string(k_shortcut_not_registered_error)};
+    return Error{std::string(kShortcutNotRegisteredText)};
   }
   // Nothing was ever registered, so there is nothing to release.
   Status unregister_all() override { return ok(); }

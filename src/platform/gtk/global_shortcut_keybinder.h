@@ -13,7 +13,7 @@ namespace wispane {
 
 class KeybinderShortcuts final : public GlobalShortcuts {
  public:
-  // Fails with k_shortcut_no_x11_error when GDK's display is not an X11 one
+  // Fails with kShortcutNoX11Text when GDK's display is not an X11 one
   // (Wayland, or no display at all).
   static Result<std::unique_ptr<KeybinderShortcuts>> create();
   ~KeybinderShortcuts() override;

@@ -20,8 +20,8 @@ class KeybinderShortcutsTest : public ::testing::Test {
 
   // A handler that counts the presses of one combination.
   ShortcutHandler counter(int& presses) {
-    return [&presses](const KeyCombination&, ShortcutState state) {
-      EXPECT_EQ(state, ShortcutState::Pressed);
+    return [&presses](const KeyCombination&, ShortcutEvent state) {
+      EXPECT_EQ(state, ShortcutEvent::Pressed);
       ++presses;
     };
   }
@@ -35,7 +35,7 @@ TEST_F(KeybinderShortcutsTest, RegisteredShortcutFiresOnItsPressAndNotAfterUnreg
   KeyCombination seen;
   ASSERT_TRUE(m_shortcuts
                   ->register_shortcut("Ctrl+Alt+B",
-                                      [&](const KeyCombination& c, ShortcutState) {
+                                      [&](const KeyCombination& c, ShortcutEvent) {
                                         seen = c;
                                         ++presses;
                                       })
@@ -52,7 +52,7 @@ TEST_F(KeybinderShortcutsTest, RegisteredShortcutFiresOnItsPressAndNotAfterUnreg
   ASSERT_EQ(xdotool_key({"ctrl+alt+b", "ctrl+alt+n"}), 0);
   ASSERT_TRUE(spin_until([&] { return sentinel == 1; }));
   EXPECT_EQ(presses, 1);
-  EXPECT_EQ(m_shortcuts->unregister_shortcut("Ctrl+Alt+B").error(), k_shortcut_not_registered_error);
+  EXPECT_EQ(m_shortcuts->unregister_shortcut("Ctrl+Alt+B").error(), kShortcutNotRegisteredText);
 }
 
 TEST_F(KeybinderShortcutsTest, RecorderFormsReachTheirHandlers) {
@@ -86,7 +86,7 @@ TEST_F(KeybinderShortcutsTest, CombinationHeldByAnotherProgramIsRefused) {
     ASSERT_EQ(holder.first_line(), "ready");
     auto refused = m_shortcuts->register_shortcut("Ctrl+Alt+B", nullptr);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), k_shortcut_taken_error);
+    EXPECT_EQ(refused.error(), kShortcutTakenText);
   }
   // Once the other program has let go, the same combination registers.
   EXPECT_TRUE(m_shortcuts->register_shortcut("Ctrl+Alt+B", nullptr).has_value());
@@ -97,7 +97,7 @@ TEST_F(KeybinderShortcutsTest, RefusedRegistrationLeavesNoPartOfTheCombinationGr
   // other lock-key variants succeed before that one fails; none may stay.
   KeyHolder num_lock_holder(WISPANE_KEY_HOLDER, "b", "control,mod1,mod2");
   ASSERT_EQ(num_lock_holder.first_line(), "ready");
-  EXPECT_EQ(m_shortcuts->register_shortcut("Ctrl+Alt+B", nullptr).error(), k_shortcut_taken_error);
+  EXPECT_EQ(m_shortcuts->register_shortcut("Ctrl+Alt+B", nullptr).error(), kShortcutTakenText);
   for (const char* m : {"control,mod1", "control,mod1,lock", "control,mod1,mod2,lock", "control,mod1,mod5"}) {
     KeyHolder h(WISPANE_KEY_HOLDER, "b", m);
     EXPECT_EQ(h.first_line(), "ready") << m;
@@ -106,21 +106,21 @@ TEST_F(KeybinderShortcutsTest, RefusedRegistrationLeavesNoPartOfTheCombinationGr
 
 TEST_F(KeybinderShortcutsTest, CombinationTheWindowManagerHoldsIsRefused) {
   // openbox binds Ctrl+Alt+Left/Right/Up/Down to switching desktops.
-  EXPECT_EQ(m_shortcuts->register_shortcut("Ctrl+Alt+ArrowUp", nullptr).error(), k_shortcut_taken_error);
+  EXPECT_EQ(m_shortcuts->register_shortcut("Ctrl+Alt+ArrowUp", nullptr).error(), kShortcutTakenText);
 }
 
 TEST_F(KeybinderShortcutsTest, RefusesTextsItCannotParseAndItsOwnCombinationTwice) {
   EXPECT_EQ(m_shortcuts->register_shortcut("", nullptr).error(), "快捷键不能为空");
   EXPECT_EQ(m_shortcuts->register_shortcut("Ctrl+Alt+;", nullptr).error(), "无法识别的按键：;");
   ASSERT_TRUE(m_shortcuts->register_shortcut("Ctrl+Alt+B", nullptr).has_value());
-  EXPECT_EQ(m_shortcuts->register_shortcut("Alt+Ctrl+B", nullptr).error(), k_shortcut_already_registered_error);
+  EXPECT_EQ(m_shortcuts->register_shortcut("Alt+Ctrl+B", nullptr).error(), kShortcutAlreadyRegisteredText);
 }
 
 TEST_F(KeybinderShortcutsTest, HandlerMayUnregisterItsOwnShortcut) {
   int presses = 0;
   ASSERT_TRUE(m_shortcuts
                   ->register_shortcut("Ctrl+Alt+B",
-                                      [&](const KeyCombination&, ShortcutState) {
+                                      [&](const KeyCombination&, ShortcutEvent) {
                                         ++presses;
                                         EXPECT_TRUE(m_shortcuts->unregister_shortcut("Ctrl+Alt+B").has_value());
                                       })

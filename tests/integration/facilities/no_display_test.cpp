@@ -16,10 +16,10 @@ TEST(NoDisplay, GlobalShortcutsAndTrayReportTheMissingDisplay) {
   ASSERT_FALSE(init_gtk_once());
   auto shortcuts = KeybinderShortcuts::create();
   ASSERT_FALSE(shortcuts.has_value());
-  EXPECT_EQ(shortcuts.error(), k_shortcut_no_x11_error);
+  EXPECT_EQ(shortcuts.error(), kShortcutNoX11Text);
   // The session's facility still exists and gives the reason per registration.
   auto fallback = create_global_shortcuts();
-  EXPECT_EQ(fallback->register_shortcut("Ctrl+Alt+B", nullptr).error(), k_shortcut_no_x11_error);
+  EXPECT_EQ(fallback->register_shortcut("Ctrl+Alt+B", nullptr).error(), kShortcutNoX11Text);
   EXPECT_EQ(fallback->register_shortcut("Ctrl+", nullptr).error(), "快捷键格式无效：Ctrl+");
   EXPECT_TRUE(fallback->unregister_all().has_value());
 

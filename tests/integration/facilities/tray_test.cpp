@@ -24,13 +24,13 @@ TrayDescription program_tray(TrayIconSource icon) {
                           TrayMenuEntry::item("quit", "退出")}};
 }
 
-RgbaImage test_icon() {
-  RgbaImage image{32, 32, std::vector<std::uint8_t>(32 * 32 * 4)};
-  for (size_t i = 0; i < image.pixels.size(); i += 4) {
-    image.pixels[i] = 0x20;
-    image.pixels[i + 1] = 0x80;
-    image.pixels[i + 2] = 0xe0;
-    image.pixels[i + 3] = 0xff;
+WindowIcon test_icon() {
+  WindowIcon image{32, 32, std::vector<std::uint8_t>(32 * 32 * 4)};
+  for (size_t i = 0; i < image.rgba.size(); i += 4) {
+    image.rgba[i] = 0x20;
+    image.rgba[i + 1] = 0x80;
+    image.rgba[i + 2] = 0xe0;
+    image.rgba[i + 3] = 0xff;
   }
   return image;
 }
@@ -120,7 +120,7 @@ TEST_F(AppIndicatorTrayTest, BuildsTheMenuAndWritesTheIconWhereTheHostReadsIt) {
   g_list_free(children);
   EXPECT_EQ(shown, (std::vector<std::string>{"新建悬浮窗口", "显示全部窗口", "隐藏全部窗口", "---", "设置", "---", "退出"}));
 
-  EXPECT_EQ(tray.build(program_tray({}), nullptr).error(), k_tray_already_built_error);
+  EXPECT_EQ(tray.build(program_tray({}), nullptr).error(), kTrayAlreadyBuiltText);
 }
 
 TEST_F(AppIndicatorTrayTest, PanelSeesTheIndicatorOnTheBusAndItsClickReachesTheHandler) {
