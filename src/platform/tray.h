@@ -30,7 +30,8 @@ struct TrayMenuEntry {
 };
 
 // No image, an image in memory (the configuration's default window icon), or
-// the path of an image file.
+// the path of an image file. A 0 x 0 image without pixels (a configuration
+// without an icon) counts as no image.
 using TrayIconSource = std::variant<std::monostate, WindowIcon, std::string>;
 
 struct TrayDescription {
@@ -43,6 +44,8 @@ struct TrayDescription {
 using TrayMenuHandler = std::function<void(const std::string& item_id)>;
 
 inline constexpr std::string_view kTrayAlreadyBuiltText = "托盘图标已创建";
+
+bool is_empty_icon(const WindowIcon& icon);
 
 // Checks what every backend needs before it builds anything: item ids present
 // and distinct, an in-memory image whose size matches its pixels.

@@ -42,7 +42,9 @@ Result<std::string> write_icon_file(const std::filesystem::path& folder, const W
 }
 
 Result<std::string> icon_path_for(const TrayIconSource& icon, const std::filesystem::path& folder) {
-  if (const auto* image = std::get_if<WindowIcon>(&icon)) return write_icon_file(folder, *image);
+  if (const auto* image = std::get_if<WindowIcon>(&icon); image && !is_empty_icon(*image)) {
+    return write_icon_file(folder, *image);
+  }
   if (const auto* path = std::get_if<std::string>(&icon)) {
     struct stat st {};
     // The host loads the file itself and shows nothing when it cannot.

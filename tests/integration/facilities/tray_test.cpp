@@ -203,7 +203,9 @@ TEST_F(AppIndicatorTrayTest, FailedBuildShowsNothingAndCanBeRetried) {
   EXPECT_EQ(tray.build(bad, nullptr).error(), "托盘菜单项 ID 重复：quit");
   EXPECT_EQ(tray.indicator(), nullptr);
 
-  EXPECT_TRUE(tray.build(program_tray({}), nullptr).has_value());
+  // The configuration's icon when it has none: no image, and no failure.
+  ASSERT_TRUE(tray.build(program_tray(WindowIcon{}), nullptr).has_value());
+  EXPECT_STREQ(app_indicator_get_icon(tray.indicator()), "");
 }
 
 }  // namespace
