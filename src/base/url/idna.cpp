@@ -186,7 +186,13 @@ std::optional<std::string> map_label_in_pieces(std::string_view label) {
   }
   bool ascii = true;
   for (char32_t cp : mapped) ascii = ascii && cp < 0x80;
-  if (ascii) return to_utf8(mapped);
+  if (ascii) {
+    // A label mapped into the "xn--" form (from full-width letters, say) would
+    // need the A-label checks; it is refused instead, as no real name does it.
+    std::string result = to_utf8(mapped);
+    if (starts_with_ace_prefix(result)) return std::nullopt;
+    return result;
+  }
   const std::optional<std::string> encoded = punycode_encode(mapped);
   if (!encoded) return std::nullopt;
   return "xn--" + *encoded;
