@@ -66,8 +66,9 @@ describe("the pages build", () => {
     for (const selector of [
       ".app-shell .app-header #theme-toggle-button",
       ".app-shell #header-settings-button",
-      ".app-shell .launcher-content:empty",
-      ".app-shell .settings-content:empty",
+      ".app-shell .launcher-content #open-form #address-input",
+      ".app-shell .launcher-content #form-message[role='status']",
+      ".app-shell .settings-content #settings-panel #shortcut-input[readonly]",
       "nav#browser-toolbar[aria-label='网页窗口控制栏']",
       "#resize-surface",
     ]) {
