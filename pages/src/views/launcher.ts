@@ -136,12 +136,12 @@ export interface KeyboardHooks {
 
 /**
  * Ctrl or Command with N opens a new browser window, with K focuses the
- * address field. A press that a control already consumed (the shortcut
- * recorder) and auto-repeated presses are left alone.
+ * address field. Auto-repeated presses are left alone; the shortcut
+ * recorder keeps its presses from reaching the page.
  */
 export function install_keyboard(page: LauncherPage, hooks: KeyboardHooks): void {
   page.document.addEventListener("keydown", (event) => {
-    if (event.repeat || event.defaultPrevented || !(event.ctrlKey || event.metaKey)) return;
+    if (event.repeat || !(event.ctrlKey || event.metaKey)) return;
     const key = event.key.toLowerCase();
     if (key === "n") {
       event.preventDefault();

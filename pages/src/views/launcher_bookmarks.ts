@@ -212,7 +212,13 @@ export class BookmarkLibrary {
 
     const menu = element(document, "select", "bookmark-category");
     menu.title = "移动收藏到分类";
-    menu.append(new Option("未分类", ""), ...this.m_categories.map((category) => new Option(category.title, category.id)));
+    const option = (text: string, value: string) => {
+      const made = document.createElement("option");
+      made.value = value;
+      made.textContent = text;
+      return made;
+    };
+    menu.append(option("未分类", ""), ...this.m_categories.map((category) => option(category.title, category.id)));
     menu.value = bookmark.categoryId ?? "";
     menu.addEventListener("change", () => void this.change_category(bookmark, menu));
 

@@ -158,7 +158,9 @@ export class SettingsView {
   }
 
   private record(event: KeyboardEvent): void {
+    // Consumed whole: recording Ctrl+N must not also open a window.
     event.preventDefault();
+    event.stopPropagation();
     const page = this.m_page;
     const result = record_shortcut(event, is_mac_user_agent(page.window.navigator.userAgent));
     switch (result.kind) {
