@@ -193,6 +193,51 @@ describe("the launcher's bookmarks", () => {
     expect(again.value).toBe("c-1-1");
   });
 
+  it("drops a dragged bookmark into the target card's group and place, and a category onto a row", async () => {
+    const f = await start_view("launcher", {
+      list_bookmarks: bookmarks,
+      list_bookmark_categories: [builtin, work, read],
+      move_bookmark: (args: Record<string, unknown>) => args,
+      move_bookmark_category: (args: Record<string, unknown>) => args,
+    });
+    const fire = (target: Element, type: string) => {
+      const event = new Event(type, { bubbles: true, cancelable: true });
+      target.dispatchEvent(event);
+      return event;
+    };
+    const card = (id: string) => f.$(`#bookmarks-list [data-bookmark-id="${id}"]`);
+    fire(card("b-1").querySelector(".drag-handle")!, "dragstart");
+    expect(card("b-1").dataset.dragging).toBe("true");
+    expect(fire(card("b-1"), "dragover").defaultPrevented).toBe(true);
+    fire(card("b-1"), "drop");
+    await settle();
+    expect(f.sent("move_bookmark")).toEqual([]);
+    fire(card("b-2"), "drop");
+    await settle();
+    expect(f.sent("move_bookmark")).toEqual([{ id: "b-1", categoryId: "c-1-1", position: 1 }]);
+    expect(f.status()).toBe("收藏顺序已保存");
+
+    fire(row_of(f, "阅读").querySelector(".drag-handle")!, "dragstart");
+    expect(row_of(f, "阅读").dataset.dragging).toBe("true");
+    // The built-in row takes no drops; a bookmark card takes no category.
+    expect(fire(row_of(f, "默认收藏夹"), "dragover").defaultPrevented).toBe(false);
+    expect(fire(card("b-2"), "dragover").defaultPrevented).toBe(false);
+    fire(row_of(f, "工作"), "drop");
+    await settle();
+    expect(f.sent("move_bookmark_category")).toEqual([{ id: "c-1-2", position: 1 }]);
+    expect(f.status()).toBe("分类顺序已保存");
+  });
+
+  it("shows a tool's text in the bubble while it is hovered", async () => {
+    const f = await start_view("launcher", { list_bookmarks: bookmarks });
+    const bubble = f.$(".action-tooltip");
+    const tool = f.$(`#bookmarks-list [data-bookmark-id="b-2"] .bookmark-delete`);
+    tool.dispatchEvent(new MouseEvent("mouseover", { bubbles: true }));
+    expect([bubble.hidden, bubble.textContent]).toEqual([false, "删除这条收藏"]);
+    tool.dispatchEvent(new MouseEvent("mouseout", { bubbles: true }));
+    expect(bubble.hidden).toBe(true);
+  });
+
   it("opens, renames with the typed text, and deletes without asking", async () => {
     const f = await start_view("launcher", {
       list_bookmarks: bookmarks,

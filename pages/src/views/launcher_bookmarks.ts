@@ -192,6 +192,8 @@ export class BookmarkLibrary {
       const dragged = this.m_dragged;
       if (dragged?.kind !== "category") return;
       event.preventDefault();
+      // The reload redraws the rows, so the dragged one may never see its drag end.
+      this.m_dragged = null;
       if (dragged.category.id !== target.id) void this.move_category(dragged.category, target.position);
     });
   }
@@ -247,6 +249,7 @@ export class BookmarkLibrary {
       const dragged = this.m_dragged;
       if (dragged?.kind !== "bookmark") return;
       event.preventDefault();
+      this.m_dragged = null;
       if (dragged.bookmark.id !== bookmark.id) void this.move_bookmark(dragged.bookmark, bookmark.categoryId, bookmark.position);
     });
 
