@@ -212,6 +212,7 @@ describe("the launcher's bookmarks", () => {
     fire(card("b-1"), "drop");
     await settle();
     expect(f.sent("move_bookmark")).toEqual([]);
+    fire(card("b-1").querySelector(".drag-handle")!, "dragstart");
     fire(card("b-2"), "drop");
     await settle();
     expect(f.sent("move_bookmark")).toEqual([{ id: "b-1", categoryId: "c-1-1", position: 1 }]);
