@@ -293,9 +293,12 @@ void GtkApp::start_web_context() {
   const bool devtools = g_getenv("WEBKIT_INSPECTOR_HTTP_SERVER") || g_getenv("WEBKIT_INSPECTOR_SERVER");
   m_local_settings = webkit_settings_new();
   m_content_settings = webkit_settings_new();
-  // The program's own pages are simple documents: drawing them without GPU
-  // compositing starts them faster and costs less memory (bench/framework).
-  webkit_settings_set_hardware_acceleration_policy(m_local_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Without GPU compositing a simple page starts faster and costs less memory
+  // (bench/framework measures both kinds).
+  if (m_config.local_page_compositing == Compositing::Never)
+    webkit_settings_set_hardware_acceleration_policy(m_local_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (m_config.content_page_compositing == Compositing::Never)
+    webkit_settings_set_hardware_acceleration_policy(m_content_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   for (WebKitSettings* s : {m_local_settings, m_content_settings}) {
     webkit_settings_set_enable_developer_extras(s, devtools);
     // Pop-ups must reach the new-window handler (which never makes a window)
