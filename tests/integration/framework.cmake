@@ -8,7 +8,7 @@ target_link_libraries(framework_probe PRIVATE wispane_platform_gtk wispane_confi
 wispane_warnings(framework_probe)
 
 set(with_desktop ${PROJECT_SOURCE_DIR}/tests/integration/with-desktop)
-foreach(scenario windows pages desktop processes single-instance)
+foreach(scenario windows pages desktop processes single-instance restart drag)
   add_test(NAME framework.${scenario} COMMAND ${with_desktop} $<TARGET_FILE:framework_probe> ${scenario})
 endforeach()
 add_test(NAME framework.content COMMAND ${with_desktop} $<TARGET_FILE:framework_probe> content)
@@ -18,5 +18,6 @@ set_tests_properties(framework.content PROPERTIES
 add_test(NAME framework.no-bus COMMAND ${with_desktop} env DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
   $<TARGET_FILE:framework_probe> no-bus)
 set_tests_properties(framework.no-bus PROPERTIES PASS_REGULAR_EXPRESSION "SINGLE_INSTANCE_UNAVAILABLE.*PASS no-bus")
+set_tests_properties(framework.restart PROPERTIES PASS_REGULAR_EXPRESSION "restarted.*PASS restart")
 set_tests_properties(framework.windows framework.pages framework.content framework.desktop framework.processes
-  framework.single-instance framework.no-bus PROPERTIES LABELS integration TIMEOUT 120)
+  framework.single-instance framework.no-bus framework.restart framework.drag PROPERTIES LABELS integration TIMEOUT 120)

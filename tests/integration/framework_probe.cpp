@@ -456,7 +456,63 @@ Status scenario_no_bus(App& app) {
   return ok();
 }
 
+Status scenario_restart(App& app) {
+  TRY(wait_loaded("main"));
+  if (std::getenv("WISPANE_PROBE_RESTARTED")) {
+    std::fprintf(stderr, "restarted\n");
+    return ok();
+  }
+  setenv("WISPANE_PROBE_RESTARTED", "1", 1);
+  TRY(app.restart());
+  PROBE_CHECK(g_recorder.has_event("exit-requested " + std::to_string(kRestartExitCode)), "restart asks to exit");
+  // The loop ends and the program image is started again in this process.
+  for (;;) std::this_thread::sleep_for(1s);
+}
+
+// Moves the pointer with a button held, as a user drags a page's handle.
+Status drag_by(const std::string& from, int dx, int dy, const std::function<Status()>& start) {
+  TRY(run_command("xdotool mousemove " + from + " mousedown 1"));
+  std::this_thread::sleep_for(200ms);
+  TRY(start());
+  std::this_thread::sleep_for(200ms);
+  for (int step = 1; step <= 5; ++step) {
+    TRY(run_command("xdotool mousemove_relative -- " + std::to_string(dx / 5) + " " + std::to_string(dy / 5)));
+    std::this_thread::sleep_for(50ms);
+  }
+  TRY(run_command("xdotool mouseup 1"));
+  return ok();
+}
+
+Status scenario_drag(App& app) {
+  TRY(wait_loaded("main"));
+  auto win = TRY(plain_window(app, "drag", {400, 300}));
+  TRY(win->add_child({"handle", "index.html?c=336699", WebViewKind::LocalPage, {}}, {0, 0}, {400, 300}));
+  TRY(win->show());
+  TRY(wait_loaded("handle"));
+  TRY(win->set_outer_position({200, 200}));
+  PROBE_CHECK(wait_until([&] { return *win->outer_position() == PhysicalPosition{200, 200}; }), "placed at 200,200");
+  std::this_thread::sleep_for(300ms);
+  TRY(drag_by("300 300", 100, 50, [&] { return win->start_move_drag(); }));
+  PROBE_CHECK(wait_until([&] {
+                auto p = win->outer_position().value_or(PhysicalPosition{});
+                return std::abs(p.x - 300) <= 10 && std::abs(p.y - 250) <= 10;
+              }),
+              "moved by the drag");
+  const PhysicalPosition moved = TRY(win->outer_position());
+  const PhysicalSize before = TRY(win->inner_size());
+  // Near the bottom-right corner, resizing from it.
+  const std::string corner = std::to_string(moved.x + 395) + " " + std::to_string(moved.y + 295);
+  TRY(drag_by(corner, 100, 60, [&] { return win->start_resize_drag(ResizeDirection::SouthEast); }));
+  PROBE_CHECK(wait_until([&] {
+                auto s = win->inner_size().value_or(PhysicalSize{});
+                return s.width >= before.width + 80 && s.height >= before.height + 40;
+              }),
+              "resized by the drag");
+  return ok();
+}
+
 const std::map<std::string, Status (*)(App&)> kScenarios = {
+    {"restart", scenario_restart},   {"drag", scenario_drag},
     {"windows", scenario_windows},   {"pages", scenario_pages},
     {"content", scenario_content},   {"desktop", scenario_desktop},
     {"processes", scenario_processes}, {"single-instance", scenario_single_instance},
