@@ -129,6 +129,13 @@ Result<std::string> wm_state(const std::string& title) {
 
 // --- scenarios ---------------------------------------------------------------------
 
+std::optional<Report> last_report_of(const std::string& kind, const std::string& label) {
+  std::optional<Report> last;
+  for (const Report& r : g_recorder.reports())
+    if (r.args.value("kind", "") == kind && r.label == label) last = r;
+  return last;
+}
+
 Status scenario_windows(App& app) {
   TRY(wait_loaded("main"));
   auto main = app.window("main");
@@ -184,22 +191,36 @@ Status scenario_windows(App& app) {
   auto green = TRY(top->add_child({"green", "index.html?c=00ff00", WebViewKind::LocalPage, {}}, {100, 50}, {200, 100}));
   TRY(wait_loaded("red"));
   TRY(wait_loaded("green"));
-  auto red_report = g_recorder.find("loaded", "red");
-  PROBE_CHECK(red_report->args["width"] == 200 && red_report->args["height"] == 100, "child laid out at 200x100");
-  std::this_thread::sleep_for(500ms);  // let the pages paint
+  PROBE_CHECK(wait_until([&] {
+                auto r = last_report_of("loaded", "red");
+                return r && r->args["width"] == 200 && r->args["height"] == 100;
+              }),
+              "child laid out at 200x100");
   auto pixel = [&](int x, int y) { return screen_pixel(100 + x, 150 + y).value_or("?"); };
-  PROBE_CHECK(pixel(50, 20) == "ff0000", "first child at its position (" + pixel(50, 20) + ")");
+  // Painting follows the load a little later.
+  PROBE_CHECK(wait_until([&] { return pixel(50, 20) == "ff0000" && pixel(250, 120) == "00ff00"; }, 5s),
+              "first child at its position (" + pixel(50, 20) + ")");
   PROBE_CHECK(pixel(150, 75) == "00ff00", "second child drawn over the first (" + pixel(150, 75) + ")");
   PROBE_CHECK(pixel(250, 120) == "00ff00", "second child at its position");
   PROBE_CHECK(pixel(50, 130) != "ff0000" && pixel(50, 130) != "00ff00", "nothing outside the children");
   TRY(red->set_position({300, 250}));
   TRY(red->set_size({100, 50}));
   PROBE_CHECK(wait_until([&] {
-                return g_recorder.count("loaded", "red") >= 2 && g_recorder.reports().back().args["width"] == 100;
+                auto r = last_report_of("loaded", "red");
+                return r && r->args["width"] == 100 && r->args["height"] == 50;
               }),
               "child resized to 100x50");
-  std::this_thread::sleep_for(300ms);
-  PROBE_CHECK(pixel(350, 270) == "ff0000", "moved child at its new position (" + pixel(350, 270) + ")");
+  PROBE_CHECK(wait_until([&] { return pixel(350, 270) == "ff0000"; }, 5s),
+              "moved child at its new position (" + pixel(350, 270) + ")");
+
+  // A transparent content view shows what lies below it instead of its white ground.
+  auto plain = TRY(top->add_child({"plain", "index.html", WebViewKind::ContentPage, {}}, {0, 200}, {100, 100}));
+  TRY(wait_loaded("plain"));
+  PROBE_CHECK(wait_until([&] { return pixel(50, 250) == "ffffff"; }, 5s),
+              "an opaque page is white (" + pixel(50, 250) + ")");
+  TRY(plain->set_background_transparent());
+  PROBE_CHECK(wait_until([&] { return pixel(50, 250) != "ffffff"; }, 3s),
+              "a transparent page shows its window (" + pixel(50, 250) + ", window " + pixel(150, 250) + ")");
 
   // Focus, then destruction without a close request.
   TRY(top->set_focus());
@@ -225,6 +246,7 @@ std::optional<Report> last_report(const std::string& kind) {
     if (r.args.value("kind", "") == kind) last = r;
   return last;
 }
+
 
 Status scenario_pages(App& app) {
   TRY(wait_loaded("main"));
@@ -304,6 +326,12 @@ Status scenario_content(App& app) {
   std::this_thread::sleep_for(500ms);
   PROBE_CHECK(*view->url() == base + "a.html", "navigation cancelled");
   PROBE_CHECK(!g_recorder.has_event("started content " + base + "blocked.html"), "no load of the cancelled page");
+
+  // A remote page cannot open the local origin, even where its handler allows it.
+  TRY(view->eval("location.href = 'wispane://localhost/index.html'"));
+  std::this_thread::sleep_for(700ms);
+  PROBE_CHECK(view->url().value_or("").rfind(base, 0) == 0, "still on the remote site: " + view->url().value_or(""));
+  PROBE_CHECK(!g_recorder.find("loaded", "content"), "no local page ran in the content view");
 
   // New-window requests reach the handler; no window is made.
   TRY(view->eval("document.getElementById('popup').click()"));
