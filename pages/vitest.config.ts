@@ -1,0 +1,11 @@
+import { defineConfig } from "vitest/config";
+
+// The classifier tables run on Node's own WHATWG URL parser; the tests that
+// need a document ask for happy-dom in their first line.
+export default defineConfig({
+  test: {
+    environment: "node",
+    include: ["tests/**/*.test.ts"],
+    restoreMocks: true,
+  },
+});
