@@ -12,7 +12,7 @@ foreach(scenario windows pages desktop processes single-instance restart drag)
   add_test(NAME framework.${scenario} COMMAND ${with_desktop} $<TARGET_FILE:framework_probe> ${scenario})
 endforeach()
 add_test(NAME framework.content COMMAND ${with_desktop} $<TARGET_FILE:framework_probe> content)
-set_tests_properties(framework.content PROPERTIES
+set_tests_properties(framework.content framework.restart PROPERTIES
   ENVIRONMENT "WISPANE_TEST_PAGES=${CMAKE_CURRENT_LIST_DIR}/framework-remote")
 # Without a reachable session bus the program still runs, alone.
 add_test(NAME framework.no-bus COMMAND ${with_desktop} env DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent

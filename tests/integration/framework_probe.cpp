@@ -484,12 +484,39 @@ Status scenario_no_bus(App& app) {
   return ok();
 }
 
+// Opens a.html (with `query`) in a content view and answers its report.
+Result<Report> open_remote(App& app, const std::string& query) {
+  const std::string url = http_base() + "a.html" + query;
+  std::shared_ptr<WebView> view = app.webview("content");
+  if (!view) {
+    auto win = TRY(plain_window(app, "browser", {300, 200}));
+    TRY(win->show());
+    view = TRY(win->add_child({"content", url, WebViewKind::ContentPage, {}}, {0, 0}, {300, 200}));
+  } else {
+    TRY(view->navigate(url));
+  }
+  std::optional<Report> found;
+  PROBE_CHECK(wait_until([&] {
+                for (const Report& r : g_recorder.reports())
+                  if (r.label == "content" && r.url == url) found = r;
+                return found.has_value();
+              }),
+              "remote page reported from " + url);
+  return *found;
+}
+
 Status scenario_restart(App& app) {
   TRY(wait_loaded("main"));
   if (std::getenv("WISPANE_PROBE_RESTARTED")) {
+    // The one persistent session kept the site's data over the restart.
+    const Report after = TRY(open_remote(app, ""));
+    PROBE_CHECK(after.args["stored"] == "v" && after.args["cookie"] == "c=1",
+                "storage and cookies survive a restart: " + after.args.dump());
     std::fprintf(stderr, "restarted\n");
     return ok();
   }
+  const Report stored = TRY(open_remote(app, "?store=1"));
+  PROBE_CHECK(stored.args["stored"] == "v", "stored before the restart");
   setenv("WISPANE_PROBE_RESTARTED", "1", 1);
   TRY(app.restart());
   PROBE_CHECK(g_recorder.has_event("exit-requested " + std::to_string(kRestartExitCode)), "restart asks to exit");
