@@ -1,9 +1,6 @@
 #include "app/dispatcher.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include <chrono>
 #include <thread>
@@ -12,6 +9,7 @@
 #include "base/runtime/asio_runtime.h"
 #include "storage/store.h"
 #include "support/fake_platform.h"
+#include "temp_folder.h"
 
 namespace wispane {
 namespace {
@@ -203,10 +201,8 @@ TEST_F(Dispatcher, RunsTaskCommandsOnAWorkerAndAnswersOnce) {
 }
 
 TEST_F(Dispatcher, BookmarksThePageTheCallingToolbarsBrowserShows) {
-  char tmpl[] = "/tmp/wispane-dispatcher-XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::filesystem::path dir = tmpl;
-  m_app.manage<AppDataStore>(std::make_shared<AppDataStore>(dir / "app-data.json", AppDataSnapshot{}));
+  TempFolder folder;
+  m_app.manage<AppDataStore>(std::make_shared<AppDataStore>(folder.path() / "app-data.json", AppDataSnapshot{}));
   {
     auto registry = lock_browser_registry(m_app.state<BrowserManager>());
     (*registry)->entries.at(5).title = "Example";
@@ -218,7 +214,6 @@ TEST_F(Dispatcher, BookmarksThePageTheCallingToolbarsBrowserShows) {
   EXPECT_EQ(bookmark["title"], "Example");
   unregister_browser(m_app.state<BrowserManager>(), 5);
   EXPECT_EQ(m_app.invoke("browser-toolbar-5", "add_current_bookmark")->value(), "浏览窗口已关闭或未注册");
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Dispatcher, AnswersTheRuntimeInfoToTheLauncherOnly) {

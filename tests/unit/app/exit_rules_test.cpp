@@ -1,7 +1,6 @@
 #include "app/exit_rules.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -11,6 +10,7 @@
 #include "base/files.h"
 #include "support/fake_global_shortcut.h"
 #include "support/fake_platform.h"
+#include "temp_folder.h"
 #include "window/state.h"
 #include "window/visibility.h"
 
@@ -26,9 +26,6 @@ WindowRecord record(std::uint64_t id) {
 class ExitRules : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/wispane-exit-rules-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
     m_app.hooks().on_run_event = &on_run_event;
     m_app.hooks().on_window_event = &on_window_event;
     m_app.emplace_state<VisibilityController>();
@@ -41,15 +38,12 @@ class ExitRules : public ::testing::Test {
         [](std::string_view line, void* lines) { static_cast<std::vector<std::string>*>(lines)->emplace_back(line); },
         &m_lines);
   }
-  void TearDown() override {
-    set_diagnostic_sink_for_testing(nullptr, nullptr);
-    fs::remove_all(m_dir);
-  }
+  void TearDown() override { set_diagnostic_sink_for_testing(nullptr, nullptr); }
 
-  fs::path state_path() const { return m_dir / "window-state.json"; }
+  fs::path state_path() const { return m_folder.path() / "window-state.json"; }
   bool quitting() { return m_app.state<VisibilityController>().quitting.load(); }
 
-  fs::path m_dir;
+  TempFolder m_folder;
   fake::FakeApp m_app;
   std::shared_ptr<testing::FakeGlobalShortcuts> m_shortcuts;
   std::shared_ptr<WindowStateStore> m_store;

@@ -1,7 +1,6 @@
 #include "app/setup.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -13,6 +12,7 @@
 #include "base/runtime/runtime.h"
 #include "browser/manager.h"
 #include "support/fake_platform.h"
+#include "temp_folder.h"
 #include "window/visibility.h"
 
 namespace wispane {
@@ -50,17 +50,12 @@ TEST(Setup, FailsWithTheResolversTextWhenTheDataFolderIsUnknown) {
 class SetupFirstStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/wispane-setup-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    m_root = tmpl;
-    m_app.set_app_data_dir((m_root / "com.maruvo.wispane").string());
+    m_app.set_app_data_dir((m_root.path() / "com.maruvo.wispane").string());
     ASSERT_TRUE(register_program_state(m_app));
   }
-  void TearDown() override { std::filesystem::remove_all(m_root); }
+  std::filesystem::path data(const char* name) const { return m_root.path() / "com.maruvo.wispane" / name; }
 
-  std::filesystem::path data(const char* name) const { return m_root / "com.maruvo.wispane" / name; }
-
-  std::filesystem::path m_root;
+  TempFolder m_root;
   fake::FakeApp m_app;
 };
 
