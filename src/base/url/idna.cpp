@@ -171,8 +171,12 @@ std::optional<std::string> map_label_in_pieces(std::string_view label) {
     // fine inside a label but not at the start of the piece: a digit (which
     // combines with nothing) stands in for the hyphen and is taken off again.
     const bool after_hyphen = !ascii && i > 0 && label[i - 1] == '-';
-    std::string piece(label.substr(i, end - i));
-    if (after_hyphen) piece.insert(0, "0");
+    // Built by appending: GCC 12 at -O2 reports a false -Wrestrict overlap
+    // for insert(0, ...) on a fresh string.
+    std::string piece;
+    piece.reserve(end - i + 1);
+    if (after_hyphen) piece.push_back('0');
+    piece.append(label.substr(i, end - i));
     const std::optional<std::string> ace = idn2_label(piece);
     if (!ace) return std::nullopt;
     std::optional<std::u32string> unicode = ace_to_unicode(*ace);
