@@ -32,15 +32,16 @@ afterAll(() => {
 
 describe("the pages build", () => {
   it("writes one page, one hashed script, one hashed style sheet and the probe page", () => {
-    // The two assets sorted by extension: their hashes decide the name order.
-    const names = files(out).sort((a, b) => a.split(".").at(-1)!.localeCompare(b.split(".").at(-1)!) || a.localeCompare(b));
+    // The order of the two assets follows their content hashes, so each is
+    // found by its extension.
+    const names = files(out).sort();
     expect(names).toHaveLength(4);
-    expect(names[0]).toMatch(/^assets\/index-[A-Za-z0-9_-]{8}\.css$/);
-    expect(names.slice(1, 3)).toEqual(["index.html", "profile-probe.html"]);
-    expect(names[3]).toMatch(/^assets\/index-[A-Za-z0-9_-]{8}\.js$/);
+    const sheet = names.find((name) => name.endsWith(".css"))!;
+    const script = names.find((name) => name.endsWith(".js"))!;
+    expect(sheet).toMatch(/^assets\/index-[A-Za-z0-9_-]{8}\.css$/);
+    expect(script).toMatch(/^assets\/index-[A-Za-z0-9_-]{8}\.js$/);
+    expect(names.filter((name) => !name.startsWith("assets/"))).toEqual(["index.html", "profile-probe.html"]);
     const html = read("index.html");
-    const script = names[3]!;
-    const sheet = names[0]!;
     expect(html).toContain(`<script type="module" crossorigin src="/${script}"></script>`);
     expect(html).toContain(`<link rel="stylesheet" crossorigin href="/${sheet}">`);
   });
