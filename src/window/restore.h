@@ -1,0 +1,38 @@
+#pragma once
+
+// Bringing back the browser windows of the last run: loading
+// "window-state.json" into the WindowStateStore. A damaged or foreign file
+// never stops the start; it simply restores nothing and stays as it is until
+// the next save replaces it.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "window/state.h"
+
+namespace wispane {
+
+// At most this many browser windows exist at once, so at most this many come back.
+inline constexpr size_t kMaxRestoredWindows = 5;
+
+// Whether a stored record may be restored: id 1 … 2^53−1, an http or https
+// address, a non-zero size, finite opacity 0.1 … 1.0 and zoom 0.5 … 2.0.
+bool is_restorable_record(const WindowRecord& record);
+
+// The records to restore, from the stored ones in file order: the first five
+// that pass, ordered by id; of records with the same id the last in the file
+// wins (so duplicates still count towards the five).
+WindowStateStore::Records keep_restorable_records(const std::vector<WindowRecord>& stored);
+
+// The records to restore from the bytes of a file; none when the file is not a
+// StateFile of version 1.
+WindowStateStore::Records restorable_records_from(std::string_view bytes);
+
+// Reads the file at `path` (none when it cannot be read) and creates the store
+// with the records to restore. Writes nothing and reports nothing.
+std::shared_ptr<WindowStateStore> load_window_state(const std::filesystem::path& path);
+
+}  // namespace wispane

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/diag.h"
+#include "base/files.h"
+#include "window/restore.h"
+
+namespace wispane {
+namespace {
+namespace fs = std::filesystem;
+
+class LoadWindowStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/wispane-winload-XXXXXX";
+    m_dir = mkdtemp(tmpl);
+    m_path = m_dir / "window-state.json";
+    set_diagnostic_sink_for_testing([](std::string_view, void* lines) { ++*static_cast<int*>(lines); }, &m_lines);
+  }
+  void TearDown() override {
+    set_diagnostic_sink_for_testing(nullptr, nullptr);
+    std::error_code ec;
+    fs::remove_all(m_dir, ec);
+  }
+  // Loads a fixture as "window-state.json" and checks that loading left the
+  // file exactly as it was and said nothing.
+  std::vector<WindowRecord> load_fixture(const std::string& name) {
+    const std::string bytes = read_file(fs::path(WISPANE_TEST_DATA) / "window-state" / name).value();
+    EXPECT_TRUE(write_file_atomic(m_path, bytes));
+    auto store = load_window_state(m_path);
+    EXPECT_EQ(store->path(), m_path);
+    EXPECT_EQ(read_file(m_path).value(), bytes) << name;
+    EXPECT_FALSE(fs::exists(temp_path_for(m_path))) << name;
+    EXPECT_EQ(m_lines, 0) << name;
+    return window_state_snapshot(*store).value();
+  }
+  static std::vector<uint64_t> ids(const std::vector<WindowRecord>& records) {
+    std::vector<uint64_t> out;
+    for (const auto& r : records) out.push_back(r.id);
+    return out;
+  }
+
+  fs::path m_dir;
+  fs::path m_path;
+  int m_lines = 0;
+};
+
+TEST_F(LoadWindowStateTest, EachFileGivesItsRestorableRecordsAndStaysUntouched) {
+  struct Case {
+    const char* file;
+    std::vector<uint64_t> ids;
+  };
+  const Case cases[] = {
+      {"two-windows.json", {3, 7}},
+      {"empty-windows.json", {}},
+      {"array-form.json", {5, 6}},
+      // One bad value anywhere makes the whole file unusable.
+      {"version-2.json", {}},
+      {"missing-zoom.json", {}},
+      {"duplicate-key.json", {}},
+      {"x-out-of-range.json", {}},
+      {"negative-width.json", {}},
+      {"bad-hide-mode.json", {}},
+      {"wrong-type.json", {}},
+      {"fraction-in-integer.json", {}},
+      {"trailing-text.json", {}},
+      {"byte-order-mark.json", {}},
+      {"truncated.json", {}},
+      {"windows-not-array.json", {}},
+      {"array-form-short.json", {}},
+      // Records outside the limits are dropped one by one.
+      {"skipped-records.json", {11, 9007199254740991}},
+      // The first five that pass, in id order.
+      {"seven-records.json", {1, 2, 7, 8, 9}},
+      {"duplicate-ids.json", {2, 4}},
+      // Duplicates count towards the five: the sixth record (id 2) is not considered.
+      {"duplicates-count.json", {1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ids(load_fixture(c.file)), c.ids) << c.file;
+}
+
+TEST_F(LoadWindowStateTest, KeptRecordsKeepTheirValuesAsStored) {
+  std::vector<WindowRecord> two = load_fixture("two-windows.json");
+  ASSERT_EQ(two.size(), 2u);
+  const WindowRecord seven{7, "https://news.example.org/a?b=1#c", -1920, 0, 800, 600, 1.0, 2.0, false,
+                           HideMode::leave};
+  EXPECT_EQ(two[1], seven);
+  EXPECT_EQ(two[0].opacity, 0.1);
+  EXPECT_EQ(two[0].zoom, 0.5);
+
+  std::vector<WindowRecord> array = load_fixture("array-form.json");
+  const WindowRecord five{5, "https://array.example/", -5, 6, 1024, 768, 0.75, 1.5, false, HideMode::leave};
+  EXPECT_EQ(array.at(0), five);
+
+  // Of two records with one id, the one later in the file wins.
+  EXPECT_EQ(load_fixture("duplicate-ids.json").at(1).url, "https://second.example/");
+  EXPECT_EQ(load_fixture("duplicates-count.json").at(0).x, 4);
+}
+
+TEST_F(LoadWindowStateTest, AMissingOrUnreadableFileGivesNoRecordsAndNoFile) {
+  auto store = load_window_state(m_path);
+  EXPECT_TRUE(window_state_snapshot(*store).value().empty());
+  EXPECT_FALSE(store->is_exiting());
+  EXPECT_FALSE(fs::exists(m_path));
+
+  fs::create_directory(m_path);  // cannot be read as a file
+  EXPECT_TRUE(window_state_snapshot(*load_window_state(m_path)).value().empty());
+  EXPECT_EQ(m_lines, 0);
+}
+
+TEST_F(LoadWindowStateTest, ALoadedFileSavesAndLoadsAgainToTheSameRecords) {
+  std::vector<WindowRecord> first = load_fixture("two-windows.json");
+  auto store = load_window_state(m_path);
+  ASSERT_TRUE(save_window_state(*store));
+  EXPECT_EQ(window_state_snapshot(*load_window_state(m_path)).value(), first);
+}
+
+}  // namespace
+}  // namespace wispane
