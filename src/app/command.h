@@ -1,0 +1,174 @@
+#pragma once
+
+// The building blocks of the command table. A command is one row: its name, how
+// it runs, its caller check, its argument decoders and its body. Every command,
+// main-thread or task, runs the same sequence: decode the arguments in order
+// (the first failure is the answer), run the caller check (its text is the
+// answer), run the body, answer its value or its error text, exactly once.
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "app/caller_checks.h"
+#include "base/json/decode.h"
+#include "base/result.h"
+#include "browser/manager.h"
+#include "platform/app.h"
+
+namespace wispane {
+
+enum class Runs {
+  MainThread,  // to its answer inside the dispatcher's call, on the main thread
+  Task,        // as a task on the worker pool, answering when it ends
+};
+
+enum class CallerCheck {
+  LocalMain,       // require_local_main_origin
+  Settings,        // require_settings_origin
+  AppPage,         // require_app_page_origin
+  Toolbar,         // require_toolbar_origin
+  CallerBrowser,   // resolve_caller_browser: the context carries the browser's labels
+  MainForBrowser,  // require_main_origin_for_browser, for the first argument (browserId)
+  ContentWebView,  // caller_content_webview: the context carries the content web view
+};
+
+// The caller as the checks see it: the invocation's label and its page address,
+// read at the moment the check asks.
+class InvocationCaller final : public CallerPage {
+ public:
+  explicit InvocationCaller(const Invocation& invocation) : m_invocation(invocation) {}
+  const std::string& label() const override { return m_invocation.label(); }
+  Result<std::string> current_url() const override { return m_invocation.url(); }
+
+ private:
+  const Invocation& m_invocation;
+};
+
+// What a body gets besides its arguments.
+struct CommandContext {
+  App& app;
+  const Invocation& invocation;
+  InvocationCaller caller;
+  // Set by the CallerBrowser check.
+  std::optional<BrowserLabels> browser;
+  // Set by the ContentWebView check.
+  std::shared_ptr<WebView> content_webview;
+};
+
+using CommandReply = Result<json::Value>;
+using CommandHandler = std::function<void(App&, Invocation&)>;
+
+struct CommandRow {
+  std::string_view name;
+  Runs runs;
+  CommandHandler handler;
+};
+
+// `caller_content_webview`: the toolbar check, then the content web view of that
+// toolbar's browser ("浏览内容 WebView 已不可用" when it is gone).
+Result<std::shared_ptr<WebView>> caller_content_webview(App& app, const CallerPage& caller);
+Result<std::shared_ptr<WebView>> content_webview_of_toolbar(App& app, std::string_view toolbar_label);
+
+// --- argument decoders -------------------------------------------------------
+
+// One argument: its key and how its JSON value is read. Optional arguments
+// (text or null) take a missing key or null as none.
+template <typename T, bool Optional = false>
+struct ArgumentSpec {
+  using value_type = std::conditional_t<Optional, std::optional<T>, T>;
+  std::string_view key;
+  Result<T> (*read)(const json::Value&);
+
+  Result<value_type> decode(const json::Value& args, std::string_view command) const {
+    if constexpr (Optional) return json::optional_argument(args, command, key, read);
+    else return json::argument(args, command, key, read);
+  }
+};
+
+inline ArgumentSpec<std::string> text_arg(std::string_view key) { return {key, &json::read_string}; }
+inline ArgumentSpec<std::string, true> text_or_null_arg(std::string_view key) { return {key, &json::read_string}; }
+inline ArgumentSpec<std::uint32_t> u32_arg(std::string_view key) { return {key, &json::read_u32}; }
+inline ArgumentSpec<std::uint64_t> u64_arg(std::string_view key) { return {key, &json::read_u64}; }
+inline ArgumentSpec<double> number_arg(std::string_view key) { return {key, &json::read_f64}; }
+inline ArgumentSpec<bool> bool_arg(std::string_view key) { return {key, &json::read_bool}; }
+// An enumeration: `read` is a reader such as one built on json::read_enum, whose
+// reason names the allowed texts.
+template <typename E>
+ArgumentSpec<E> enum_arg(std::string_view key, Result<E> (*read)(const json::Value&)) {
+  return {key, read};
+}
+
+namespace detail {
+
+BrowserManager& browser_manager(App& app);
+
+template <CallerCheck Check, typename... Values>
+Status run_caller_check(CommandContext& context, const std::tuple<Values...>& values) {
+  const CallerPage& caller = context.caller;
+  if constexpr (Check == CallerCheck::LocalMain) {
+    return require_local_main_origin(caller);
+  } else if constexpr (Check == CallerCheck::Settings) {
+    return require_settings_origin(caller);
+  } else if constexpr (Check == CallerCheck::AppPage) {
+    return require_app_page_origin(caller, browser_manager(context.app));
+  } else if constexpr (Check == CallerCheck::Toolbar) {
+    return require_toolbar_origin(caller, browser_manager(context.app));
+  } else if constexpr (Check == CallerCheck::CallerBrowser) {
+    context.browser = TRY(resolve_caller_browser(caller, browser_manager(context.app)));
+    return ok();
+  } else if constexpr (Check == CallerCheck::MainForBrowser) {
+    static_assert(sizeof...(Values) >= 1, "the browser check reads the browserId argument");
+    static_assert(std::is_same_v<std::tuple_element_t<0, std::tuple<Values...>>, std::uint64_t>,
+                  "the browser check reads the browserId argument");
+    return require_main_origin_for_browser(caller, browser_manager(context.app), std::get<0>(values));
+  } else {
+    static_assert(Check == CallerCheck::ContentWebView);
+    context.content_webview = TRY(caller_content_webview(context.app, caller));
+    return ok();
+  }
+}
+
+// Decodes the arguments left to right, stopping at the first failure.
+template <size_t I = 0, typename Tuple, typename Specs>
+Status decode_arguments(Tuple& values, const Specs& specs, const json::Value& args, std::string_view command) {
+  if constexpr (I == std::tuple_size_v<Specs>) {
+    return ok();
+  } else {
+    auto decoded = std::get<I>(specs).decode(args, command);
+    if (!decoded) return Error{std::move(decoded).error()};
+    std::get<I>(values) = std::move(decoded).value();
+    return decode_arguments<I + 1>(values, specs, args, command);
+  }
+}
+
+// The argument object in the JSON kind the decoders read.
+json::Value arguments_of(const Invocation& invocation);
+
+}  // namespace detail
+
+// Builds one row. `Body` is called as body(context, argument values...) and
+// answers the command's JSON value or its error text.
+template <CallerCheck Check, typename Body, typename... Specs>
+CommandRow command(std::string_view name, Runs runs, Body body, Specs... specs) {
+  CommandHandler handler = [name, body, specs = std::tuple<Specs...>(specs...)](App& app, Invocation& invocation) {
+    auto answer = [&]() -> CommandReply {
+      std::tuple<typename Specs::value_type...> values;
+      TRY(detail::decode_arguments(values, specs, detail::arguments_of(invocation), name));
+      CommandContext context{app, invocation, InvocationCaller(invocation), std::nullopt, nullptr};
+      TRY(detail::run_caller_check<Check>(context, values));
+      return std::apply([&](auto&... v) -> CommandReply { return body(context, v...); }, values);
+    }();
+    invocation.reply().send(answer);
+  };
+  return CommandRow{name, runs, std::move(handler)};
+}
+
+}  // namespace wispane

@@ -1,0 +1,179 @@
+#include "app/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/shortcut_status.h"
+#include "base/runtime/asio_runtime.h"
+#include "support/fake_platform.h"
+
+namespace wispane {
+namespace {
+
+using fake::FakeApp;
+using fake::FakeReply;
+
+constexpr const char* kRemote = "https://example.com/";
+
+// Waits for a reply that a worker sends.
+void wait_for_answer(const FakeReply& reply) {
+  for (int i = 0; i < 500 && reply.state() == FakeReply::State::Pending; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// A program with the launcher, the settings window and browser 5 (toolbar,
+// content showing a remote page, three borders), dispatching through `table`.
+class Dispatcher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_app.hooks().invoke_handler = [this](App& app, Invocation& invocation) {
+      return m_table.empty() ? invoke_handler(app, invocation) : dispatch_command(app, m_table, invocation);
+    };
+    m_app.emplace_state<BrowserManager>();
+    m_app.emplace_state<ShortcutStatus>();
+    m_app.manage<Runtime>(std::make_shared<AsioRuntime>());
+    ASSERT_TRUE(m_app.create_window({.label = "main", .title = "Wispane", .page_url = "index.html"}));
+    ASSERT_TRUE(m_app.create_window(
+        {.label = "settings", .title = "设置 — Wispane", .visible = false, .page_url = "index.html?view=settings"}));
+    auto window = m_app.create_window({.label = "browser-window-5", .title = "Wispane"});
+    ASSERT_TRUE(window);
+    const BrowserLabels labels = make_browser_labels(5);
+    for (const auto& [label, url, kind] :
+         {std::tuple{labels.content_label, std::string(kRemote), WebViewKind::ContentPage},
+          std::tuple{labels.toolbar_label, std::string("index.html?view=browser&browserId=5"), WebViewKind::LocalPage},
+          std::tuple{labels.resize_south_label, std::string("index.html?view=resize"), WebViewKind::LocalPage}}) {
+      ASSERT_TRUE((*window)->add_child({.label = label, .url = url, .kind = kind}, {}, {100, 100}));
+    }
+    auto registry = lock_browser_registry(m_app.state<BrowserManager>());
+    (*registry)->entries.emplace(5, BrowserEntry::create(labels, kRemote));
+  }
+
+  FakeApp m_app;
+  std::vector<CommandRow> m_table;
+};
+
+TEST_F(Dispatcher, MatchesNamesExactlyAndLeavesOthersToTheFramework) {
+  for (const char* name : {"Get_runtime_info", "get_runtime_info ", " get_runtime_info", "get_runtime", ""}) {
+    auto reply = m_app.invoke("main", name);
+    EXPECT_EQ(reply->state(), FakeReply::State::Rejected) << name;
+    EXPECT_EQ(reply->value(), "Command " + std::string(name) + " not found");
+  }
+  EXPECT_EQ(m_app.invoke("main", "get_runtime_info")->state(), FakeReply::State::Resolved);
+}
+
+TEST_F(Dispatcher, TheCommandTableNamesEachCommandOnce) {
+  const auto table = command_table();
+  for (const CommandRow& row : table) {
+    EXPECT_EQ(find_command(table, row.name), &row) << row.name;
+  }
+}
+
+TEST_F(Dispatcher, DecodesArgumentsBeforeTheCallerCheck) {
+  int ran = 0;
+  m_table.push_back(command<CallerCheck::LocalMain>(
+      "open_browser", Runs::Task, [&ran](CommandContext&, const std::string&) -> CommandReply {
+        ++ran;
+        return json::Value("opened");
+      },
+      text_arg("url")));
+  // A content page sending a number: the decoding error, not the caller's.
+  auto wrong_type = m_app.invoke("browser-content-5", "open_browser", {{"url", 5}});
+  wait_for_answer(*wrong_type);
+  EXPECT_EQ(wrong_type->value(), "invalid args `url` for command `open_browser`: invalid type: integer `5`, expected a string");
+  // Well-formed arguments from the same page: the caller check refuses it.
+  auto remote = m_app.invoke("browser-content-5", "open_browser", {{"url", "https://a.test/"}});
+  wait_for_answer(*remote);
+  EXPECT_EQ(remote->value(), "远程网页无权调用本地命令");
+  EXPECT_EQ(ran, 0);
+}
+
+TEST_F(Dispatcher, NamesTheMissingKeyAndStopsAtTheFirstBadArgument) {
+  m_table.push_back(command<CallerCheck::CallerBrowser>(
+      "move_thing", Runs::MainThread,
+      [](CommandContext&, std::uint32_t, const std::optional<std::string>&, double) -> CommandReply { return json::Value(); },
+      u32_arg("position"), text_or_null_arg("categoryId"), number_arg("zoom")));
+  auto missing = m_app.invoke("browser-toolbar-5", "move_thing", {{"position", 1}});
+  EXPECT_EQ(missing->value(),
+            "invalid args `zoom` for command `move_thing`: command move_thing missing required key zoom");
+  auto first_bad = m_app.invoke("browser-toolbar-5", "move_thing", {{"position", -1}, {"categoryId", 3}});
+  EXPECT_EQ(first_bad->value().rfind("invalid args `position` for command `move_thing`: ", 0), 0u) << first_bad->value();
+  // Null and a missing key are both none for a text-or-null argument.
+  for (auto args : {nlohmann::json{{"position", 4294967295u}, {"zoom", 1}},
+                    nlohmann::json{{"position", 0}, {"categoryId", nullptr}, {"zoom", 1.5}}}) {
+    EXPECT_EQ(m_app.invoke("browser-toolbar-5", "move_thing", args)->state(), FakeReply::State::Resolved) << args;
+  }
+}
+
+TEST_F(Dispatcher, HandsTheCheckedBrowserAndIdToTheBody) {
+  std::optional<BrowserLabels> seen;
+  m_table.push_back(command<CallerCheck::CallerBrowser>(
+      "whoami", Runs::MainThread, [&seen](CommandContext& context) -> CommandReply {
+        seen = context.browser;
+        return json::Value(context.browser->browser_id);
+      }));
+  m_table.push_back(command<CallerCheck::MainForBrowser>(
+      "focus", Runs::MainThread,
+      [](CommandContext&, std::uint64_t id) -> CommandReply { return json::Value(id); }, u64_arg("browserId")));
+  m_table.push_back(command<CallerCheck::ContentWebView>(
+      "content", Runs::MainThread,
+      [](CommandContext& context) -> CommandReply { return json::Value(context.content_webview->label()); }));
+
+  EXPECT_EQ(m_app.invoke("browser-resize-south-5", "whoami")->value(), "5");
+  EXPECT_EQ(seen, make_browser_labels(5));
+  EXPECT_EQ(m_app.invoke("main", "focus", {{"browserId", 5}})->value(), "5");
+  EXPECT_EQ(m_app.invoke("main", "focus", {{"browserId", 0}})->value(), "浏览窗口已关闭或未注册");
+  EXPECT_EQ(m_app.invoke("main", "focus", {{"browserId", 7}})->value(), "浏览窗口已关闭或未注册");
+  EXPECT_EQ(m_app.invoke("browser-toolbar-5", "content")->value(), "\"browser-content-5\"");
+  ASSERT_TRUE(m_app.fake_webview("browser-content-5")->close());
+  EXPECT_EQ(m_app.invoke("browser-toolbar-5", "content")->value(), "浏览内容 WebView 已不可用");
+}
+
+TEST_F(Dispatcher, RunsTaskCommandsOnAWorkerAndAnswersOnce) {
+  std::atomic<bool> on_main{true};
+  m_table.push_back(command<CallerCheck::Settings>(
+      "slow", Runs::Task, [&](CommandContext& context) -> CommandReply {
+        on_main = context.app.is_main_thread();
+        return Error{"失败了"};
+      }));
+  m_table.push_back(command<CallerCheck::Settings>(
+      "quick", Runs::MainThread, [&](CommandContext& context) -> CommandReply {
+        on_main = context.app.is_main_thread();
+        return json::Value::object();
+      }));
+
+  auto slow = m_app.invoke("settings", "slow");
+  wait_for_answer(*slow);
+  EXPECT_FALSE(on_main);
+  EXPECT_EQ(slow->state(), FakeReply::State::Rejected);
+  EXPECT_EQ(slow->value(), "失败了");
+
+  auto quick = m_app.invoke("settings", "quick");
+  EXPECT_TRUE(on_main);
+  EXPECT_EQ(quick->value(), "{}");
+
+  // A task refused by its check answers once as well, from the worker.
+  auto refused = m_app.invoke("browser-toolbar-5", "slow");
+  wait_for_answer(*refused);
+  EXPECT_EQ(refused->value(), "远程网页无权调用设置命令");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const auto& reply : {slow, quick, refused}) EXPECT_EQ(reply->answers(), 1);
+}
+
+TEST_F(Dispatcher, AnswersTheRuntimeInfoToTheLauncherOnly) {
+  set_shortcut_status(m_app.state<ShortcutStatus>(), "Ctrl+Shift+K", std::string("Ctrl+Shift+K 注册失败：该组合键已被其他程序占用"));
+  auto info = m_app.invoke("main", "get_runtime_info");
+  EXPECT_EQ(info->value(),
+            R"({"appVersion":"","platform":"linux","architecture":"x86_64","webviewHostReady":true,)"
+            R"("shortcutReady":false,"shortcut":"Ctrl+Shift+K","shortcutError":"Ctrl+Shift+K 注册失败：该组合键已被其他程序占用"})");
+  m_app.state<ShortcutStatus>().status.poison_for_testing();
+  EXPECT_EQ(m_app.invoke("main", "get_runtime_info")->value(),
+            R"({"appVersion":"","platform":"linux","architecture":"x86_64","webviewHostReady":true,)"
+            R"("shortcutReady":false,"shortcut":"Ctrl+Alt+B","shortcutError":null})");
+  EXPECT_EQ(m_app.invoke("settings", "get_runtime_info")->value(), "远程网页无权调用本地命令");
+}
+
+}  // namespace
+}  // namespace wispane
