@@ -12,20 +12,20 @@ struct ModifierName {
 };
 
 // The recorder's names first, then the aliases people write by hand.
-constexpr std::array<ModifierName, 9> k_modifier_names{{
-    {"Command", k_modifier_command},
-    {"Ctrl", k_modifier_ctrl},
-    {"Alt", k_modifier_alt},
-    {"Option", k_modifier_alt},
-    {"Shift", k_modifier_shift},
-    {"Control", k_modifier_ctrl},
-    {"Super", k_modifier_command},
-    {"Meta", k_modifier_command},
+constexpr std::array<ModifierName, 9> kModifierNames{{
+    {"Command", kModifierCommand},
+    {"Ctrl", kModifierCtrl},
+    {"Alt", kModifierAlt},
+    {"Option", kModifierAlt},
+    {"Shift", kModifierShift},
+    {"Control", kModifierCtrl},
+    {"Super", kModifierCommand},
+    {"Meta", kModifierCommand},
     // There is no Command key to prefer on Linux, so "Command or Ctrl" is Ctrl.
-    {"CmdOrCtrl", k_modifier_ctrl},
+    {"CmdOrCtrl", kModifierCtrl},
 }};
 
-constexpr std::array<std::string_view, 15> k_named_keys{
+constexpr std::array<std::string_view, 15> kNamedKeys{
     "ArrowDown", "ArrowLeft", "ArrowRight", "ArrowUp", "Backspace", "Delete", "End",   "Enter",
     "Escape",    "Home",      "Insert",    "PageDown", "PageUp",   "Space",  "Tab",
 };
@@ -47,7 +47,7 @@ std::string_view trim_blanks(std::string_view s) {
 }
 
 std::optional<std::uint8_t> modifier_bit(std::string_view part) {
-  for (const auto& m : k_modifier_names) {
+  for (const auto& m : kModifierNames) {
     if (equals_ignoring_case(part, m.name)) return m.bit;
   }
   return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<std::string> key_name(std::string_view part) {
     if (part[1] != '0' && n >= 1 && n <= 12) return "F" + std::to_string(n);
     return std::nullopt;
   }
-  for (auto name : k_named_keys) {
+  for (auto name : kNamedKeys) {
     if (equals_ignoring_case(part, name)) return std::string(name);
   }
   return std::nullopt;
@@ -80,8 +80,8 @@ std::optional<std::string> key_name(std::string_view part) {
 
 std::string KeyCombination::to_text() const {
   std::string text;
-  for (auto [bit, name] : {std::pair{k_modifier_command, "Command"}, std::pair{k_modifier_ctrl, "Ctrl"},
-                           std::pair{k_modifier_alt, "Alt"}, std::pair{k_modifier_shift, "Shift"}}) {
+  for (auto [bit, name] : {std::pair{kModifierCommand, "Command"}, std::pair{kModifierCtrl, "Ctrl"},
+                           std::pair{kModifierAlt, "Alt"}, std::pair{kModifierShift, "Shift"}}) {
     if (modifiers & bit) {
       text += name;
       text += '+';

@@ -18,10 +18,10 @@ namespace wispane {
 // Modifier bits of a combination; the order of the values is the order in which
 // the canonical text names them.
 enum ShortcutModifier : std::uint8_t {
-  k_modifier_command = 1 << 0,  // the Command/Windows key (Super on X11)
-  k_modifier_ctrl = 1 << 1,
-  k_modifier_alt = 1 << 2,
-  k_modifier_shift = 1 << 3,
+  kModifierCommand = 1 << 0,  // the Command/Windows key (Super on X11)
+  kModifierCtrl = 1 << 1,
+  kModifierAlt = 1 << 2,
+  kModifierShift = 1 << 3,
 };
 
 // One parsed combination: a set of modifiers and one key, the key by its
@@ -43,24 +43,24 @@ Result<KeyCombination> parse_key_combination(std::string_view text);
 
 // Error texts shared by every backend (and the fake), so that callers and tests
 // see the same words whichever backend answers.
-inline constexpr std::string_view k_shortcut_taken_error = "该组合键已被其他程序占用";
-inline constexpr std::string_view k_shortcut_already_registered_error = "该组合键已注册";
-inline constexpr std::string_view k_shortcut_not_registered_error = "该组合键未注册";
-inline constexpr std::string_view k_shortcut_no_x11_error = "全局快捷键需要 X11 显示";
+inline constexpr std::string_view kShortcutTakenText = "该组合键已被其他程序占用";
+inline constexpr std::string_view kShortcutAlreadyRegisteredText = "该组合键已注册";
+inline constexpr std::string_view kShortcutNotRegisteredText = "该组合键未注册";
+inline constexpr std::string_view kShortcutNoX11Text = "全局快捷键需要 X11 显示";
 
-enum class ShortcutState { Pressed, Released };
+enum class ShortcutEvent { Pressed, Released };
 
 // Called on the main thread for each press (and, where the system reports
 // them, each release) of a registered combination.
-using ShortcutHandler = std::function<void(const KeyCombination&, ShortcutState)>;
+using ShortcutHandler = std::function<void(const KeyCombination&, ShortcutEvent)>;
 
 class GlobalShortcuts {
  public:
   virtual ~GlobalShortcuts() = default;
 
   // Parses `text` and registers the combination system-wide. Fails with the
-  // parser's text, k_shortcut_taken_error when another program holds it,
-  // k_shortcut_already_registered_error when this program does.
+  // parser's text, kShortcutTakenText when another program holds it,
+  // kShortcutAlreadyRegisteredText when this program does.
   virtual Status register_shortcut(std::string_view text, ShortcutHandler handler) = 0;
   // Parses `text` again, releases that combination and drops its handler.
   virtual Status unregister_shortcut(std::string_view text) = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/app_config.h"
 
 namespace wispane {
 
@@ -28,15 +29,10 @@ struct TrayMenuEntry {
   static TrayMenuEntry separator() { return {Kind::Separator, {}, {}}; }
 };
 
-// Straight (not premultiplied) RGBA, 4 bytes per pixel, rows top to bottom.
-struct RgbaImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
-};
-
-// No image, an image in memory, or the path of an image file.
-using TrayIconSource = std::variant<std::monostate, RgbaImage, std::string>;
+// No image, an image in memory (the configuration's default window icon), or
+// the path of an image file. A 0 x 0 image without pixels (a configuration
+// without an icon) counts as no image.
+using TrayIconSource = std::variant<std::monostate, WindowIcon, std::string>;
 
 struct TrayDescription {
   std::string id;
@@ -47,7 +43,9 @@ struct TrayDescription {
 
 using TrayMenuHandler = std::function<void(const std::string& item_id)>;
 
-inline constexpr std::string_view k_tray_already_built_error = "托盘图标已创建";
+inline constexpr std::string_view kTrayAlreadyBuiltText = "托盘图标已创建";
+
+bool is_empty_icon(const WindowIcon& icon);
 
 // Checks what every backend needs before it builds anything: item ids present
 // and distinct, an in-memory image whose size matches its pixels.
@@ -59,7 +57,7 @@ class Tray {
 
   // Builds the menu entries in order, then the menu, then the icon. Fails with
   // the first error text; nothing stays on screen after a failure. A second
-  // build fails with k_tray_already_built_error.
+  // build fails with kTrayAlreadyBuiltText.
   virtual Status build(TrayDescription description, TrayMenuHandler handler) = 0;
 };
 

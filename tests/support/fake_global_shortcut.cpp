@@ -11,9 +11,9 @@ Status FakeGlobalShortcuts::register_shortcut(std::string_view text, ShortcutHan
   if (auto error = take_injected_failure(m_fail_register)) return Error{*error};
   KeyCombination combination = TRY(parse_key_combination(text));
   if (std::find(m_held_elsewhere.begin(), m_held_elsewhere.end(), combination) != m_held_elsewhere.end()) {
-    return Error{std::string(k_shortcut_taken_error)};
+    return Error{std::string(kShortcutTakenText)};
   }
-  if (m_registered.contains(combination)) return Error{std::string(k_shortcut_already_registered_error)};
+  if (m_registered.contains(combination)) return Error{std::string(kShortcutAlreadyRegisteredText)};
   m_registered.emplace(std::move(combination), std::move(handler));
   return ok();
 }
@@ -22,7 +22,7 @@ Status FakeGlobalShortcuts::unregister_shortcut(std::string_view text) {
   m_calls.push_back("unregister " + std::string(text));
   if (auto error = take_injected_failure(m_fail_unregister)) return Error{*error};
   KeyCombination combination = TRY(parse_key_combination(text));
-  if (m_registered.erase(combination) == 0) return Error{std::string(k_shortcut_not_registered_error)};
+  if (m_registered.erase(combination) == 0) return Error{std::string(kShortcutNotRegisteredText)};
   return ok();
 }
 
@@ -38,7 +38,7 @@ void FakeGlobalShortcuts::hold_by_other_program(std::string_view text) {
   if (combination) m_held_elsewhere.push_back(std::move(*combination));
 }
 
-bool FakeGlobalShortcuts::trigger(std::string_view text, ShortcutState state) {
+bool FakeGlobalShortcuts::trigger(std::string_view text, ShortcutEvent state) {
   auto combination = parse_key_combination(text);
   if (!combination) return false;
   auto it = m_registered.find(*combination);
@@ -49,8 +49,8 @@ bool FakeGlobalShortcuts::trigger(std::string_view text, ShortcutState state) {
   return true;
 }
 
-bool FakeGlobalShortcuts::press(std::string_view text) { return trigger(text, ShortcutState::Pressed); }
-bool FakeGlobalShortcuts::release(std::string_view text) { return trigger(text, ShortcutState::Released); }
+bool FakeGlobalShortcuts::press(std::string_view text) { return trigger(text, ShortcutEvent::Pressed); }
+bool FakeGlobalShortcuts::release(std::string_view text) { return trigger(text, ShortcutEvent::Released); }
 
 bool FakeGlobalShortcuts::is_registered(std::string_view text) const {
   auto combination = parse_key_combination(text);

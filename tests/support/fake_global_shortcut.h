@@ -19,7 +19,7 @@ class FakeGlobalShortcuts final : public GlobalShortcuts {
   Status unregister_shortcut(std::string_view text) override;
   Status unregister_all() override;
 
-  // Later registrations of this combination fail with k_shortcut_taken_error.
+  // Later registrations of this combination fail with kShortcutTakenText.
   void hold_by_other_program(std::string_view text);
   // The next call of that kind fails with `error` and changes nothing.
   void fail_next_register(std::string error) { m_fail_register = std::move(error); }
@@ -39,7 +39,7 @@ class FakeGlobalShortcuts final : public GlobalShortcuts {
   const std::vector<std::string>& calls() const { return m_calls; }
 
  private:
-  bool trigger(std::string_view text, ShortcutState state);
+  bool trigger(std::string_view text, ShortcutEvent state);
 
   std::map<KeyCombination, ShortcutHandler> m_registered;
   std::vector<KeyCombination> m_held_elsewhere;

@@ -7,7 +7,7 @@ namespace wispane::testing {
 Status FakeTray::build(TrayDescription description, TrayMenuHandler handler) {
   ++m_build_calls;
   if (auto error = take_injected_failure(m_fail_build)) return Error{*error};
-  if (m_description) return Error{std::string(k_tray_already_built_error)};
+  if (m_description) return Error{std::string(kTrayAlreadyBuiltText)};
   TRY(validate_tray_description(description));
   m_description = std::move(description);
   m_handler = std::move(handler);

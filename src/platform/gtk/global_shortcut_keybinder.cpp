@@ -6,8 +6,6 @@
 // Xlib defines Status (and more) as macros; ours is a type.
 #undef Status
 
-#include <array>
-#include <cstdlib>
 #include <cstring>
 
 namespace wispane {
@@ -36,10 +34,10 @@ std::string keysym_name(const std::string& key) {
 
 std::string accelerator_for(const KeyCombination& c) {
   std::string accel;
-  if (c.modifiers & k_modifier_command) accel += "<Super>";
-  if (c.modifiers & k_modifier_ctrl) accel += "<Control>";
-  if (c.modifiers & k_modifier_alt) accel += "<Alt>";
-  if (c.modifiers & k_modifier_shift) accel += "<Shift>";
+  if (c.modifiers & kModifierCommand) accel += "<Super>";
+  if (c.modifiers & kModifierCtrl) accel += "<Control>";
+  if (c.modifiers & kModifierAlt) accel += "<Alt>";
+  if (c.modifiers & kModifierShift) accel += "<Shift>";
   return accel + keysym_name(c.key);
 }
 
@@ -50,39 +48,6 @@ void quiet_failed_binding_warning(const gchar* domain, GLogLevelFlags level, con
   g_log_default_handler(domain, level, message, nullptr);
 }
 
-// keybinder grabs the combination once for every state of the lock keys it
-// ignores (Num Lock = Mod2, Caps Lock, Scroll Lock = Mod5). When one of those
-// grabs fails it gives up but leaves the others in place; release them, or the
-// combination would stay half-taken from the program that owns it.
-void release_partial_grab(const std::string& accelerator) {
-  guint keyval = 0;
-  GdkModifierType mods{};
-  gtk_accelerator_parse(accelerator.c_str(), &keyval, &mods);
-  GdkDisplay* display = gdk_display_get_default();
-  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
-  gdk_keymap_map_virtual_modifiers(keymap, &mods);
-  const guint real = static_cast<guint>(mods) & 0xff;  // the X core modifier bits only
-  GdkKeymapKey* keys = nullptr;
-  gint n_keys = 0;
-  if (!gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &n_keys)) return;
-  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  Window root = gdk_x11_get_default_root_xwindow();
-  constexpr std::array<guint, 8> ignored{0,
-                                         Mod2Mask,
-                                         LockMask,
-                                         Mod5Mask,
-                                         Mod2Mask | LockMask,
-                                         Mod2Mask | Mod5Mask,
-                                         LockMask | Mod5Mask,
-                                         Mod2Mask | LockMask | Mod5Mask};
-  gdk_x11_display_error_trap_push(display);
-  for (gint k = 0; k < n_keys; ++k) {
-    for (guint extra : ignored) XUngrabKey(xdisplay, static_cast<int>(keys[k].keycode), real | extra, root);
-  }
-  gdk_x11_display_error_trap_pop_ignored(display);
-  g_free(keys);
-}
-
 struct Delivery {
   std::weak_ptr<KeybinderShortcuts*> owner;
   KeyCombination combination;
@@ -91,12 +56,12 @@ struct Delivery {
 }  // namespace
 
 // NOTE: keybinder reports key presses only (it listens for KeyPress on the root
-// window), so handlers registered here never see ShortcutState::Released.
+// window), so handlers registered here never see ShortcutEvent::Released.
 //
 // The handler runs from an idle callback rather than inside keybinder's event
 // filter: keybinder walks its binding list while it calls us, and a handler
-// that unregisters a shortcut (the change of shortcut does) would free the list
-// node under it.
+// that unregisters a shortcut (a change of shortcut does) would change that
+// list under it.
 static void on_keybinder_press(const char*, void* user_data) {
   auto* binding = static_cast<KeybinderShortcuts::Binding*>(user_data);
   auto* delivery = new Delivery{binding->owner, binding->combination};
@@ -119,7 +84,7 @@ KeybinderShortcuts::~KeybinderShortcuts() { (void)unregister_all(); }
 
 Result<std::unique_ptr<KeybinderShortcuts>> KeybinderShortcuts::create() {
   GdkDisplay* display = gdk_display_get_default();
-  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return Error{std::string(k_shortcut_no_x11_error)};
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return Error{std::string(kShortcutNoX11Text)};
   static bool initialised = false;
   if (!initialised) {
     keybinder_init();
@@ -141,7 +106,7 @@ void KeybinderShortcuts::assert_main_thread() const {
 Status KeybinderShortcuts::register_shortcut(std::string_view text, ShortcutHandler handler) {
   assert_main_thread();
   KeyCombination combination = TRY(parse_key_combination(text));
-  if (m_bindings.contains(combination)) return Error{std::string(k_shortcut_already_registered_error)};
+  if (m_bindings.contains(combination)) return Error{std::string(kShortcutAlreadyRegisteredText)};
 
   std::string accelerator = accelerator_for(combination);
   guint keyval = 0;
@@ -161,9 +126,9 @@ Status KeybinderShortcuts::register_shortcut(std::string_view text, ShortcutHand
   g_log_remove_handler(nullptr, log_handler);
   if (!bound) {
     // The key exists (checked above), so a refused grab means another X
-    // client holds the combination.
-    release_partial_grab(accelerator);
-    return Error{std::string(k_shortcut_taken_error)};
+    // client holds the combination. keybinder has already let go of the
+    // variants (with Num Lock, Caps Lock, ...) that it did get.
+    return Error{std::string(kShortcutTakenText)};
   }
   m_bindings.emplace(std::move(combination), std::move(binding));
   return ok();
@@ -173,7 +138,7 @@ Status KeybinderShortcuts::unregister_shortcut(std::string_view text) {
   assert_main_thread();
   KeyCombination combination = TRY(parse_key_combination(text));
   auto it = m_bindings.find(combination);
-  if (it == m_bindings.end()) return Error{std::string(k_shortcut_not_registered_error)};
+  if (it == m_bindings.end()) return Error{std::string(kShortcutNotRegisteredText)};
   keybinder_unbind(it->second->accelerator.c_str(), on_keybinder_press);
   m_bindings.erase(it);
   return ok();
@@ -192,7 +157,35 @@ void KeybinderShortcuts::deliver_press_for_backend(const KeyCombination& combina
   if (it == m_bindings.end()) return;
   // A copy, because the handler may unregister (and so destroy) its own binding.
   ShortcutHandler handler = it->second->handler;
-  if (handler) handler(combination, ShortcutState::Pressed);
+  if (handler) handler(combination, ShortcutEvent::Pressed);
+}
+
+namespace {
+
+class UnavailableShortcuts final : public GlobalShortcuts {
+ public:
+  explicit UnavailableShortcuts(std::string reason) : m_reason(std::move(reason)) {}
+  Status register_shortcut(std::string_view text, ShortcutHandler) override {
+    TRY(parse_key_combination(text));
+    return Error{m_reason};
+  }
+  Status unregister_shortcut(std::string_view text) override {
+    TRY(parse_key_combination(text));
+    return Error{std::string(kShortcutNotRegisteredText)};
+  }
+  // Nothing was ever registered, so there is nothing to release.
+  Status unregister_all() override { return ok(); }
+
+ private:
+  std::string m_reason;
+};
+
+}  // namespace
+
+std::unique_ptr<GlobalShortcuts> create_global_shortcuts() {
+  auto created = KeybinderShortcuts::create();
+  if (created) return std::move(*created);
+  return std::make_unique<UnavailableShortcuts>(std::move(created).error());
 }
 
 }  // namespace wispane

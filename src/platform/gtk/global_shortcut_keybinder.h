@@ -13,7 +13,7 @@ namespace wispane {
 
 class KeybinderShortcuts final : public GlobalShortcuts {
  public:
-  // Fails with k_shortcut_no_x11_error when GDK's display is not an X11 one
+  // Fails with kShortcutNoX11Text when GDK's display is not an X11 one
   // (Wayland, or no display at all).
   static Result<std::unique_ptr<KeybinderShortcuts>> create();
   ~KeybinderShortcuts() override;
@@ -41,5 +41,10 @@ class KeybinderShortcuts final : public GlobalShortcuts {
   // the facility (or the binding) is gone is dropped.
   std::shared_ptr<KeybinderShortcuts*> m_alive;
 };
+
+// The facility for this session: keybinder on X11; elsewhere (Wayland, no
+// display) one that refuses every registration with the reason, so the
+// program still starts and reports the shortcut as not ready.
+std::unique_ptr<GlobalShortcuts> create_global_shortcuts();
 
 }  // namespace wispane

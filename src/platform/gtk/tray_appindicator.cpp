@@ -16,9 +16,9 @@ struct AppIndicatorTray::HandlerBox {
 namespace {
 
 // Writes the pixels as a PNG file the indicator host can load by path.
-Result<std::string> write_icon_file(const std::filesystem::path& folder, const RgbaImage& image) {
+Result<std::string> write_icon_file(const std::filesystem::path& folder, const WindowIcon& image) {
   // The pixbuf only borrows the pixels for the time of the encoding.
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(image.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(image.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                static_cast<int>(image.width), static_cast<int>(image.height),
                                                static_cast<int>(image.width * 4), nullptr, nullptr);
   if (pixbuf == nullptr) return Error{"托盘图标数据无效"};
@@ -42,7 +42,9 @@ Result<std::string> write_icon_file(const std::filesystem::path& folder, const R
 }
 
 Result<std::string> icon_path_for(const TrayIconSource& icon, const std::filesystem::path& folder) {
-  if (const auto* image = std::get_if<RgbaImage>(&icon)) return write_icon_file(folder, *image);
+  if (const auto* image = std::get_if<WindowIcon>(&icon); image && !is_empty_icon(*image)) {
+    return write_icon_file(folder, *image);
+  }
   if (const auto* path = std::get_if<std::string>(&icon)) {
     struct stat st {};
     // The host loads the file itself and shows nothing when it cannot.
@@ -56,7 +58,7 @@ Result<std::string> icon_path_for(const TrayIconSource& icon, const std::filesys
 
 void on_item_activate(GtkMenuItem* item, gpointer data) {
   auto* box = static_cast<AppIndicatorTray::HandlerBox*>(data);
-  const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), AppIndicatorTray::k_item_id_key));
+  const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), AppIndicatorTray::kItemIdKey));
   if (box->handler && id) box->handler(id);
 }
 
@@ -72,7 +74,7 @@ AppIndicatorTray::~AppIndicatorTray() {
 
 Status AppIndicatorTray::build(TrayDescription description, TrayMenuHandler handler) {
   if (std::this_thread::get_id() != m_thread) g_error("AppIndicatorTray used off the thread that created it");
-  if (m_indicator) return Error{std::string(k_tray_already_built_error)};
+  if (m_indicator) return Error{std::string(kTrayAlreadyBuiltText)};
   TRY(validate_tray_description(description));
   if (gdk_display_get_default() == nullptr) return Error{"托盘需要图形显示"};
 
@@ -86,7 +88,7 @@ Status AppIndicatorTray::build(TrayDescription description, TrayMenuHandler hand
       widget = gtk_separator_menu_item_new();
     } else {
       widget = gtk_menu_item_new_with_label(entry.text.c_str());
-      g_object_set_data_full(G_OBJECT(widget), k_item_id_key, g_strdup(entry.id.c_str()), g_free);
+      g_object_set_data_full(G_OBJECT(widget), kItemIdKey, g_strdup(entry.id.c_str()), g_free);
       g_signal_connect(widget, "activate", G_CALLBACK(on_item_activate), box.get());
     }
     gtk_widget_show(widget);

@@ -32,7 +32,7 @@ class AppIndicatorTray final : public Tray {
   AppIndicator* indicator() const { return m_indicator; }
   GtkMenu* menu() const { return m_menu; }
   // The key under which each menu item carries its id (g_object_get_data).
-  static constexpr const char* k_item_id_key = "wispane-tray-item-id";
+  static constexpr const char* kItemIdKey = "wispane-tray-item-id";
 
   struct HandlerBox;
 

@@ -10,26 +10,26 @@ namespace {
 
 TEST(FakeGlobalShortcuts, RefusesLikeTheRealFacilityAndDeliversTriggeredEvents) {
   FakeGlobalShortcuts shortcuts;
-  std::vector<std::pair<std::string, ShortcutState>> events;
-  auto handler = [&](const KeyCombination& c, ShortcutState s) { events.emplace_back(c.to_text(), s); };
+  std::vector<std::pair<std::string, ShortcutEvent>> events;
+  auto handler = [&](const KeyCombination& c, ShortcutEvent s) { events.emplace_back(c.to_text(), s); };
   shortcuts.hold_by_other_program("Ctrl+Alt+K");
 
   EXPECT_EQ(shortcuts.register_shortcut("", handler).error(), "快捷键不能为空");
-  EXPECT_EQ(shortcuts.register_shortcut("Control+Alt+k", handler).error(), k_shortcut_taken_error);
+  EXPECT_EQ(shortcuts.register_shortcut("Control+Alt+k", handler).error(), kShortcutTakenText);
   ASSERT_TRUE(shortcuts.register_shortcut("Ctrl+Alt+B", handler).has_value());
-  EXPECT_EQ(shortcuts.register_shortcut("Alt+Ctrl+B", handler).error(), k_shortcut_already_registered_error);
+  EXPECT_EQ(shortcuts.register_shortcut("Alt+Ctrl+B", handler).error(), kShortcutAlreadyRegisteredText);
 
   EXPECT_TRUE(shortcuts.press("Ctrl+Alt+B"));
   EXPECT_TRUE(shortcuts.release("Ctrl+Alt+B"));
   EXPECT_FALSE(shortcuts.press("Ctrl+Alt+K"));
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[1], std::pair(std::string("Ctrl+Alt+B"), ShortcutState::Released));
+  EXPECT_EQ(events[1], std::pair(std::string("Ctrl+Alt+B"), ShortcutEvent::Released));
 
   shortcuts.fail_next_unregister("注销失败");
   EXPECT_EQ(shortcuts.unregister_shortcut("Ctrl+Alt+B").error(), "注销失败");
   EXPECT_TRUE(shortcuts.is_registered("Ctrl+Alt+B"));
   EXPECT_TRUE(shortcuts.unregister_shortcut("Ctrl+Alt+B").has_value());
-  EXPECT_EQ(shortcuts.unregister_shortcut("Ctrl+Alt+B").error(), k_shortcut_not_registered_error);
+  EXPECT_EQ(shortcuts.unregister_shortcut("Ctrl+Alt+B").error(), kShortcutNotRegisteredText);
   EXPECT_EQ(shortcuts.calls().front(), "register ");
 }
 
@@ -42,7 +42,7 @@ TEST(FakeTray, KeepsOneBuildAndRoutesClicksById) {
   EXPECT_EQ(tray.build(d, [&](const std::string& id) { clicked.push_back(id); }).error(), "菜单创建失败");
   EXPECT_FALSE(tray.built());
   ASSERT_TRUE(tray.build(d, [&](const std::string& id) { clicked.push_back(id); }).has_value());
-  EXPECT_EQ(tray.build(d, nullptr).error(), k_tray_already_built_error);
+  EXPECT_EQ(tray.build(d, nullptr).error(), kTrayAlreadyBuiltText);
   EXPECT_TRUE(tray.click("quit"));
   EXPECT_FALSE(tray.click("settings"));
   EXPECT_EQ(clicked, std::vector<std::string>{"quit"});

@@ -27,10 +27,13 @@ TEST(TrayDescription, RefusesMissingOrRepeatedItemIds) {
 
 TEST(TrayDescription, RefusesPixelsThatDoNotMatchTheImageSize) {
   auto d = menu_of({});
-  d.icon = RgbaImage{2, 2, std::vector<std::uint8_t>(16, 0xff)};
+  d.icon = WindowIcon{2, 2, std::vector<std::uint8_t>(16, 0xff)};
   EXPECT_TRUE(validate_tray_description(d).has_value());
-  for (RgbaImage bad : {RgbaImage{2, 2, std::vector<std::uint8_t>(15)}, RgbaImage{0, 0, {}},
-                        RgbaImage{0x10000, 0x10000, std::vector<std::uint8_t>(16)}}) {
+  d.icon = WindowIcon{0, 0, {}};
+  EXPECT_TRUE(validate_tray_description(d).has_value()) << "a configuration without an icon";
+  for (WindowIcon bad : {WindowIcon{2, 2, std::vector<std::uint8_t>(15)}, WindowIcon{0, 0, {0, 0, 0, 0}},
+                         WindowIcon{0, 4, {}},
+                        WindowIcon{0x10000, 0x10000, std::vector<std::uint8_t>(16)}}) {
     d.icon = bad;
     auto result = validate_tray_description(d);
     ASSERT_FALSE(result.has_value());

@@ -1,0 +1,36 @@
+#include "app/program_state.h"
+
+#include <exception>
+#include <memory>
+
+#include "app/shortcut_status.h"
+#include "base/runtime/asio_runtime.h"
+#include "browser/manager.h"
+#include "platform/updater/updater.h"
+#include "window/visibility.h"
+
+namespace wispane {
+
+Status register_program_state(App& app) {
+  app.manage<UpdaterFacility>(make_updater_facility(UpdaterSettings{.current_version = app.config().version}));
+  app.emplace_state<BrowserManager>();
+  app.emplace_state<VisibilityController>();
+  app.emplace_state<ShortcutStatus>();
+
+  std::shared_ptr<AsioRuntime> runtime;
+  try {
+    runtime = std::make_shared<AsioRuntime>();
+  } catch (const std::exception& e) {
+    return Error{e.what()};
+  }
+  // Tasks are move-only and the loop's queue takes copyable closures, so the
+  // task travels in a shared box.
+  runtime->set_main_thread_poster([&app](Task task) {
+    auto box = std::make_shared<Task>(std::move(task));
+    return app.post_to_main([box] { (*box)(); });
+  });
+  app.manage<Runtime>(std::move(runtime));
+  return ok();
+}
+
+}  // namespace wispane

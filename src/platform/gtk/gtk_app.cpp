@@ -1,0 +1,406 @@
+#include "platform/gtk/gtk_app.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/diag.h"
+#include "platform/gtk/glib_util.h"
+#include "platform/gtk/gtk_webview.h"
+#include "platform/gtk/gtk_window.h"
+#include "platform/gtk/local_scheme.h"
+#include "platform/run_app.h"
+
+namespace wispane::gtk {
+
+namespace {
+
+constexpr const char* kNoDisplayText = "没有可用的显示器连接";
+
+// The launch arguments, kept for the restart after an update.
+std::vector<std::string>& saved_arguments() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+Monitor describe_monitor(GdkMonitor* monitor) {
+  GdkRectangle geometry, work;
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work);
+  const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  Monitor m;
+  const char* model = gdk_monitor_get_model(monitor);
+  m.name = model ? model : "";
+  m.position = {geometry.x * scale, geometry.y * scale};
+  m.size = {static_cast<uint32_t>(std::max(0, geometry.width * scale)),
+            static_cast<uint32_t>(std::max(0, geometry.height * scale))};
+  m.work_area = {work.x * scale, work.y * scale, static_cast<uint32_t>(std::max(0, work.width * scale)),
+                 static_cast<uint32_t>(std::max(0, work.height * scale))};
+  m.scale_factor = scale;
+  return m;
+}
+
+GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != size_t{icon.width} * icon.height * 4) return nullptr;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+[[noreturn]] void end_process(int code) {
+  std::fflush(nullptr);
+  // Worker threads may still be running; static destructors must not race them.
+  std::_Exit(code);
+}
+
+}  // namespace
+
+GtkApp::GtkApp(AppConfig config, AppHooks hooks)
+    : m_config(std::move(config)), m_hooks(std::move(hooks)), m_main_thread(std::this_thread::get_id()) {}
+
+GtkApp::~GtkApp() { drop_queue(); }
+
+Result<std::string> GtkApp::app_data_dir() {
+  const char* base = g_get_user_data_dir();
+  if (!base || !*base) return Error{"无法确定用户数据目录"};
+  return (std::filesystem::path(base) / m_config.identifier).string();
+}
+
+// --- main-thread queue -------------------------------------------------------
+
+Status GtkApp::post_to_main(std::function<void()> fn) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_loop_ended) return Error{kMainThreadGoneText};
+  m_queue.push_back(std::move(fn));
+  if (!m_drain_scheduled) {
+    m_drain_scheduled = true;
+    // g_idle_add_full is safe from any thread and wakes the main context.
+    g_idle_add_full(G_PRIORITY_DEFAULT, &GtkApp::on_drain, this, nullptr);
+  }
+  return ok();
+}
+
+gboolean GtkApp::on_drain(gpointer self) {
+  static_cast<GtkApp*>(self)->drain_queue();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkApp::drain_queue() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    batch.swap(m_queue);
+    m_drain_scheduled = false;
+  }
+  for (auto& fn : batch) fn();
+}
+
+void GtkApp::drop_queue() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_loop_ended = true;
+    dropped.swap(m_queue);
+  }
+  // Destroying the closures outside the lock lets their waiting threads go on.
+}
+
+// --- tables ------------------------------------------------------------------
+
+Result<std::shared_ptr<Window>> GtkApp::create_window(const WindowSettings& settings) {
+  if (!is_main_thread()) return call_on_main([&] { return create_window(settings); });
+  if (!m_context) return Error{"应用尚未启动"};
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_windows.count(settings.label)) return Error{"窗口标签已被使用：" + settings.label};
+  }
+  auto window = TRY(GtkWindowImpl::create(*this, settings));
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_windows.emplace(settings.label, window);
+  }
+  Status finished = window->finish_creation(settings);
+  if (!finished) {
+    (void)window->destroy();
+    return Error{finished.error()};
+  }
+  return std::shared_ptr<Window>(window);
+}
+
+std::shared_ptr<Window> GtkApp::window(std::string_view label) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_windows.find(label);
+  return it == m_windows.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<WebView> GtkApp::webview(std::string_view label) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_webviews.find(label);
+  return it == m_webviews.end() ? nullptr : it->second;
+}
+
+WebViewTable GtkApp::webviews() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  WebViewTable table;
+  for (const auto& [label, view] : m_webviews) table.emplace_back(label, view);
+  return table;
+}
+
+Status GtkApp::add_webview(const std::shared_ptr<GtkWebViewImpl>& view) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_webviews.emplace(view->label(), view).second) return Error{"WebView 标签已被使用：" + view->label()};
+  return ok();
+}
+
+void GtkApp::forget_webview(const std::string& label) {
+  std::shared_ptr<GtkWebViewImpl> gone;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_webviews.find(label);
+    if (it == m_webviews.end()) return;
+    gone = std::move(it->second);
+    m_webviews.erase(it);
+  }
+  // The local pages share the process of one anchor view; when it goes, any
+  // other live local page takes its place.
+  if (gone && m_local_anchor && GTK_WIDGET(m_local_anchor) == gone->widget()) {
+    m_local_anchor = nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [other_label, other] : m_webviews)
+      if (other->kind() == WebViewKind::LocalPage && other->widget()) {
+        m_local_anchor = WEBKIT_WEB_VIEW(other->widget());
+        break;
+      }
+  }
+}
+
+void GtkApp::forget_window(const std::string& label) {
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    last = m_windows.erase(label) > 0 && m_windows.empty();
+  }
+  // Like other frameworks, the loop asks to exit by itself once its last window
+  // is gone; the program may refuse.
+  if (last && m_started && !m_quitting) raise_exit(std::nullopt);
+}
+
+WebKitSettings* GtkApp::settings_for(WebViewKind kind) const {
+  return kind == WebViewKind::LocalPage ? m_local_settings : m_content_settings;
+}
+
+// --- exit ----------------------------------------------------------------------
+
+void GtkApp::raise_exit(std::optional<int> code) {
+  if (m_quitting) return;
+  RunEvent request;
+  request.kind = RunEventKind::ExitRequested;
+  request.exit_code = code;
+  if (m_hooks.on_run_event) m_hooks.on_run_event(*this, request);
+  if (request.exit_prevented()) return;
+  m_quitting = true;
+  RunEvent exit_event;
+  exit_event.kind = RunEventKind::Exit;
+  exit_event.exit_code = code.value_or(0);
+  if (m_hooks.on_run_event) m_hooks.on_run_event(*this, exit_event);
+  m_exit_code = code.value_or(0);
+  if (m_application) g_application_quit(G_APPLICATION(m_application));
+}
+
+Status GtkApp::exit(int code) {
+  if (!is_main_thread()) return call_on_main([&] { return exit(code); });
+  if (!m_application) return Error{kMainThreadGoneText};
+  raise_exit(code);
+  return ok();
+}
+
+Status GtkApp::restart() { return exit(kRestartExitCode); }
+
+void GtkApp::exit_now(int code) { end_process(code); }
+
+// --- monitors and pointer ----------------------------------------------------
+
+Result<std::vector<Monitor>> GtkApp::monitors() {
+  if (!is_main_thread()) return call_on_main([&] { return monitors(); });
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return Error{kNoDisplayText};
+  std::vector<Monitor> list;
+  const int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i)
+    if (GdkMonitor* monitor = gdk_display_get_monitor(display, i)) list.push_back(describe_monitor(monitor));
+  return list;
+}
+
+Result<std::optional<Monitor>> GtkApp::primary_monitor() {
+  if (!is_main_thread()) return call_on_main([&] { return primary_monitor(); });
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return Error{kNoDisplayText};
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) return std::optional<Monitor>();
+  return std::optional<Monitor>(describe_monitor(monitor));
+}
+
+Result<std::optional<Monitor>> GtkApp::monitor_at(PhysicalPosition point) {
+  const std::vector<Monitor> list = TRY(monitors());
+  for (const Monitor& m : list)
+    if (PhysicalRect{m.position.x, m.position.y, m.size.width, m.size.height}.contains(point))
+      return std::optional<Monitor>(m);
+  return std::optional<Monitor>();
+}
+
+double GtkApp::scale_at_point(int x, int y) const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return 1.0;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+  return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1.0;
+}
+
+Result<PhysicalPosition> GtkApp::cursor_position() {
+  if (!is_main_thread()) return call_on_main([&] { return cursor_position(); });
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return Error{kNoDisplayText};
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return Error{"没有可用的鼠标设备"};
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  const double scale = scale_at_point(x, y);
+  return PhysicalPosition{static_cast<int32_t>(x * scale), static_cast<int32_t>(y * scale)};
+}
+
+// --- start-up ----------------------------------------------------------------
+
+void GtkApp::start_web_context() {
+  const std::string data_dir = app_data_dir().value_or(std::string("."));
+  const std::string cache_dir = (std::filesystem::path(g_get_user_cache_dir()) / m_config.identifier).string();
+  // One persistent session for every web view: cookies and storage survive a
+  // restart, and one clearing clears them all.
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", (data_dir + "/webview").c_str(), "base-cache-directory", (cache_dir + "/webview").c_str(),
+      nullptr);
+  m_context = webkit_web_context_new_with_website_data_manager(data);
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                               (data_dir + "/webview/cookies.sqlite").c_str(),
+                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_object_unref(data);
+
+  register_local_scheme(m_context, *this);
+
+  const bool devtools = g_getenv("WEBKIT_INSPECTOR_HTTP_SERVER") || g_getenv("WEBKIT_INSPECTOR_SERVER");
+  m_local_settings = webkit_settings_new();
+  m_content_settings = webkit_settings_new();
+  // The program's own pages are simple documents: drawing them without GPU
+  // compositing starts them faster and costs less memory (bench/framework).
+  webkit_settings_set_hardware_acceleration_policy(m_local_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  for (WebKitSettings* s : {m_local_settings, m_content_settings}) {
+    webkit_settings_set_enable_developer_extras(s, devtools);
+    webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+  }
+  if (g_getenv("WISPANE_CONSOLE_TO_STDOUT"))
+    for (WebKitSettings* s : {m_local_settings, m_content_settings})
+      webkit_settings_set_enable_write_console_messages_to_stdout(s, TRUE);
+
+  if (GdkPixbuf* icon = icon_pixbuf(m_config.default_window_icon)) {
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+  }
+}
+
+void GtkApp::on_startup(GApplication*, gpointer self) { static_cast<GtkApp*>(self)->start_web_context(); }
+
+int GtkApp::on_command_line(GApplication* application, GApplicationCommandLine* cmdline, gpointer self_ptr) {
+  auto* self = static_cast<GtkApp*>(self_ptr);
+  if (g_application_command_line_get_is_remote(cmdline)) {
+    // A later launch: hand its arguments and folder over; it exits with 0.
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
+    std::vector<std::string> args(argv, argv + argc);
+    g_strfreev(argv);
+    const gchar* cwd = g_application_command_line_get_cwd(cmdline);
+    if (self->m_hooks.on_second_instance) self->m_hooks.on_second_instance(*self, std::move(args), cwd ? cwd : "");
+    return 0;
+  }
+  // The first launch: keep running without a window of the GtkApplication's
+  // own (windows are ours) and start the program in the loop's first turn.
+  g_application_hold(application);
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer p) -> gboolean {
+        static_cast<GtkApp*>(p)->start_program();
+        return G_SOURCE_REMOVE;
+      },
+      self, nullptr);
+  return 0;
+}
+
+void GtkApp::start_program() {
+  for (const WindowSettings& settings : m_config.windows) {
+    auto created = create_window(settings);
+    if (!created) {
+      write_diagnostic_line("Failed to setup app: " + created.error());
+      end_process(1);
+    }
+  }
+  if (m_hooks.setup) {
+    Status status = m_hooks.setup(*this);
+    if (!status) {
+      write_diagnostic_line("Failed to setup app: error encountered during setup hook: " + status.error());
+      end_process(1);
+    }
+  }
+  m_started = true;
+  RunEvent ready;
+  ready.kind = RunEventKind::Ready;
+  if (m_hooks.on_run_event) m_hooks.on_run_event(*this, ready);
+}
+
+int GtkApp::run(int argc, char** argv) {
+  const char* id = m_config.identifier.empty() ? nullptr : m_config.identifier.c_str();
+  auto make = [&](GApplicationFlags flags) {
+    m_application = gtk_application_new(id, flags);
+    g_signal_connect(m_application, "startup", G_CALLBACK(&GtkApp::on_startup), this);
+    g_signal_connect(m_application, "command-line", G_CALLBACK(&GtkApp::on_command_line), this);
+  };
+  make(G_APPLICATION_HANDLES_COMMAND_LINE);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(m_application), nullptr, &error)) {
+    // No session bus: run alone, without the single-instance guarantee.
+    diag("SINGLE_INSTANCE_UNAVAILABLE", take_glib_error_text(error));
+    g_object_unref(m_application);
+    make(static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
+  }
+  const int status = g_application_run(G_APPLICATION(m_application), argc, argv);
+  const bool remote = g_application_get_is_remote(G_APPLICATION(m_application));
+  drop_queue();
+  if (remote) return status;
+  return m_exit_code.value_or(status);
+}
+
+}  // namespace wispane::gtk
+
+namespace wispane {
+
+void run_app(AppConfig config, AppHooks hooks, int argc, char** argv) {
+  gtk::saved_arguments().assign(argv, argv + argc);
+  // Owned for the whole process: windows and closures refer to it until the end.
+  auto* app = new gtk::GtkApp(std::move(config), std::move(hooks));
+  const int code = app->run(argc, argv);
+  if (code == kRestartExitCode) {
+    std::vector<char*> args;
+    for (std::string& a : gtk::saved_arguments()) args.push_back(a.data());
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    // The primary instance's bus name is released when this process image goes,
+    // so the new image becomes the primary instance itself.
+    execv("/proc/self/exe", args.data());
+    diag("RESTART_ERROR", last_system_error_text());
+    gtk::end_process(1);
+  }
+  gtk::end_process(code);
+}
+
+}  // namespace wispane

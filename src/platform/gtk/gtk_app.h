@@ -1,0 +1,92 @@
+#pragma once
+
+// The GTK 3 + WebKitGTK 4.1 application: owns the GtkApplication, the one web
+// context with its persistent data, the local scheme, the main-thread queue and
+// the tables of live windows and web views.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/app.h"
+
+namespace wispane::gtk {
+
+class GtkWindowImpl;
+class GtkWebViewImpl;
+
+class GtkApp final : public App {
+ public:
+  GtkApp(AppConfig config, AppHooks hooks);
+  ~GtkApp() override;
+
+  const AppConfig& config() const override { return m_config; }
+  Result<std::string> app_data_dir() override;
+  Result<std::shared_ptr<Window>> create_window(const WindowSettings& settings) override;
+  std::shared_ptr<Window> window(std::string_view label) override;
+  std::shared_ptr<WebView> webview(std::string_view label) override;
+  WebViewTable webviews() override;
+  bool is_main_thread() const override { return std::this_thread::get_id() == m_main_thread; }
+  Status post_to_main(std::function<void()> fn) override;
+  Status exit(int code) override;
+  Status restart() override;
+  [[noreturn]] void exit_now(int code) override;
+  Result<std::vector<Monitor>> monitors() override;
+  Result<std::optional<Monitor>> primary_monitor() override;
+  Result<std::optional<Monitor>> monitor_at(PhysicalPosition point) override;
+  Result<PhysicalPosition> cursor_position() override;
+
+  // Runs the event loop; answers the process exit code.
+  int run(int argc, char** argv);
+
+  // --- for the window and web view implementations (main thread) ---
+  const AppHooks& hooks() const { return m_hooks; }
+  WebKitWebContext* web_context() const { return m_context; }
+  // The web view whose process every local page shares (none until the first).
+  WebKitWebView* local_process_anchor() const { return m_local_anchor; }
+  void set_local_process_anchor(WebKitWebView* view) { m_local_anchor = view; }
+  WebKitSettings* settings_for(WebViewKind kind) const;
+  // Fails when a live web view has the label.
+  Status add_webview(const std::shared_ptr<GtkWebViewImpl>& view);
+  void forget_webview(const std::string& label);
+  void forget_window(const std::string& label);
+  // Converts between the desktop's application pixels and physical pixels.
+  double scale_at_point(int x, int y) const;
+
+ private:
+  static void on_startup(GApplication* app, gpointer self);
+  static int on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
+  static gboolean on_drain(gpointer self);
+  void start_web_context();
+  void start_program();
+  void raise_exit(std::optional<int> code);
+  void drain_queue();
+  void drop_queue();
+
+  AppConfig m_config;
+  AppHooks m_hooks;
+  const std::thread::id m_main_thread;
+  GtkApplication* m_application = nullptr;
+  WebKitWebContext* m_context = nullptr;
+  WebKitWebView* m_local_anchor = nullptr;
+  WebKitSettings* m_local_settings = nullptr;
+  WebKitSettings* m_content_settings = nullptr;
+  bool m_started = false;
+  bool m_quitting = false;
+  std::optional<int> m_exit_code;
+
+  std::mutex m_mutex;  // guards the tables and the queue
+  std::map<std::string, std::shared_ptr<GtkWindowImpl>, std::less<>> m_windows;
+  std::map<std::string, std::shared_ptr<GtkWebViewImpl>, std::less<>> m_webviews;
+  std::deque<std::function<void()>> m_queue;
+  bool m_drain_scheduled = false;
+  bool m_loop_ended = false;
+};
+
+}  // namespace wispane::gtk

@@ -1,0 +1,414 @@
+#include "platform/gtk/gtk_webview.h"
+
+#include <cmath>
+
+#include "platform/gtk/glib_util.h"
+#include "platform/gtk/gtk_app.h"
+#include "platform/gtk/gtk_window.h"
+#include "platform/invoke.h"
+#include "platform/local_origin.h"
+
+namespace wispane::gtk {
+
+namespace {
+
+constexpr const char* kWebViewGone = "WebView 已关闭";
+constexpr const char* kHandlerName = "wispane";
+
+// The page side of the invoke bridge, in every frame's main world before any
+// page script. The name is not writable, so a page cannot swap it out from under
+// its own later scripts; the message is one JSON text so that the native side
+// checks its form itself.
+constexpr const char* kBridgeScript = R"JS((() => {
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.wispane;
+  if (!handler) return;
+  const post = handler.postMessage.bind(handler);
+  const invoke = (cmd, args) => {
+    let message;
+    try {
+      message = JSON.stringify({ cmd, args: args === undefined ? {} : args });
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+    return post(message).catch((error) => {
+      throw (error && typeof error === 'object' && 'message' in error) ? error.message : error;
+    });
+  };
+  Object.defineProperty(window, '__wispaneInvoke', { value: invoke, writable: false, configurable: false });
+})();)JS";
+
+// One reply to one page message. WebKit objects are only touched on the main
+// thread; an answer from a worker is posted there.
+class GtkReplySink final : public ReplySink, public std::enable_shared_from_this<GtkReplySink> {
+ public:
+  GtkReplySink(GtkApp& app, WebKitScriptMessageReply* reply, JSCContext* context)
+      : m_app(app), m_reply(webkit_script_message_reply_ref(reply)), m_context(GRef<JSCContext>::ref(context)) {}
+  ~GtkReplySink() override {
+    // Only reached on the main thread when an answer was sent; a sink dropped
+    // elsewhere without an answer cannot happen (InvokeReply always answers).
+    if (m_reply) webkit_script_message_reply_unref(m_reply);
+  }
+
+  void resolve(std::string json_text) override { send(true, std::move(json_text)); }
+  void reject(std::string error) override { send(false, std::move(error)); }
+
+ private:
+  void send(bool success, std::string text) {
+    auto self = shared_from_this();
+    auto deliver = [self, success, text = std::move(text)] {
+      if (!self->m_reply) return;
+      if (success) {
+        JSCValue* value = jsc_value_new_from_json(self->m_context.get(), text.c_str());
+        if (value) {
+          webkit_script_message_reply_return_value(self->m_reply, value);
+          g_object_unref(value);
+        } else {
+          webkit_script_message_reply_return_error_message(self->m_reply, kReplyDroppedText);
+        }
+      } else {
+        webkit_script_message_reply_return_error_message(self->m_reply, text.c_str());
+      }
+      webkit_script_message_reply_unref(std::exchange(self->m_reply, nullptr));
+    };
+    // When the loop is gone the page is gone with it; nothing is left to answer.
+    (void)m_app.run_on_main(std::move(deliver));
+  }
+
+  GtkApp& m_app;
+  WebKitScriptMessageReply* m_reply;
+  GRef<JSCContext> m_context;
+};
+
+}  // namespace
+
+template <typename F>
+auto GtkWebViewImpl::on_main(F fn) {
+  return m_app.call_on_main(std::move(fn));
+}
+
+GtkWebViewImpl::GtkWebViewImpl(GtkApp& app, const std::string& window_label, WebViewSettings settings)
+    : m_app(app),
+      m_label(std::move(settings.label)),
+      m_window_label(window_label),
+      m_kind(settings.kind),
+      m_initial_url(resolve_page_url(settings.url)),
+      m_handlers(std::move(settings.handlers)) {}
+
+GtkWebViewImpl::~GtkWebViewImpl() = default;
+
+Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkWindowImpl& window,
+                                                               WebViewSettings settings) {
+  if (app.webview(settings.label)) return Error{"WebView 标签已被使用：" + settings.label};
+  std::shared_ptr<GtkWebViewImpl> self(new GtkWebViewImpl(app, window.label(), std::move(settings)));
+  GtkWebViewImpl* raw = self.get();
+
+  // Each view has its own content manager, so the handler that fires names its caller.
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::wispane", G_CALLBACK(&GtkWebViewImpl::on_message),
+                   raw);
+  WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  WebKitWebView* anchor = self->m_kind == WebViewKind::LocalPage ? app.local_process_anchor() : nullptr;
+  GtkWidget* widget;
+  if (anchor) {
+    // Local pages share the anchor's web process (and so its web context).
+    widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager", content,
+                                     "settings", app.settings_for(self->m_kind), nullptr));
+  } else {
+    widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "user-content-manager",
+                                     content, "settings", app.settings_for(self->m_kind), nullptr));
+  }
+  g_object_unref(content);
+  self->m_view = WEBKIT_WEB_VIEW(widget);
+  self->m_window = window.weak_from_this();
+  if (self->m_kind == WebViewKind::LocalPage && !anchor) app.set_local_process_anchor(self->m_view);
+
+  g_signal_connect(widget, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), raw);
+  g_signal_connect(widget, "create", G_CALLBACK(&GtkWebViewImpl::on_create), raw);
+  g_signal_connect(widget, "load-changed", G_CALLBACK(&GtkWebViewImpl::on_load_changed), raw);
+  g_signal_connect(widget, "notify::title", G_CALLBACK(&GtkWebViewImpl::on_title), raw);
+  g_signal_connect(widget, "button-press-event", G_CALLBACK(&GtkWebViewImpl::on_button_press), raw);
+  g_signal_connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
+
+  Status added = app.add_webview(self);
+  if (!added) {
+    g_object_ref_sink(widget);
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
+    return Error{added.error()};
+  }
+  self->m_self = self;
+  webkit_web_view_load_uri(self->m_view, self->m_initial_url.c_str());
+  return self;
+}
+
+void GtkWebViewImpl::set_layout_parent(GtkWidget* layout, LogicalPosition position, LogicalSize size) {
+  m_layout = layout;
+  m_position = position;
+  m_size = size;
+  gtk_widget_set_size_request(widget(), std::max(0, static_cast<int>(std::lround(size.width))),
+                              std::max(0, static_cast<int>(std::lround(size.height))));
+  gtk_layout_put(GTK_LAYOUT(layout), widget(), static_cast<int>(std::lround(position.x)),
+                 static_cast<int>(std::lround(position.y)));
+  gtk_widget_show(widget());
+}
+
+// --- signals -------------------------------------------------------------------
+
+gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri_c = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = uri_c ? uri_c : "";
+  auto keep = self->shared_from_this();
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // No window is ever made; the handler decides what happens instead.
+    webkit_policy_decision_ignore(decision);
+    if (self->m_handlers.on_new_window) self->m_handlers.on_new_window(*self, uri);
+    return TRUE;
+  }
+  // NOTE: WebKitGTK's policy decision does not tell a frame's navigation from
+  // the page's, so frames pass the same rule; their empty documents
+  // (about:blank, about:srcdoc) are let through without asking.
+  if (uri == "about:blank" || uri == "about:srcdoc" || !self->m_handlers.on_navigation) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  if (self->m_handlers.on_navigation(*self, uri) == NavigationDecision::Allow)
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* GtkWebViewImpl::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // refused: the new-window policy above already told the handler
+}
+
+void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  if (!self->m_handlers.on_page_load) return;
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  auto keep = self->shared_from_this();
+  self->m_handlers.on_page_load(
+      *self, PageLoadEvent{event == WEBKIT_LOAD_STARTED ? PageLoadKind::Started : PageLoadKind::Finished,
+                           uri ? uri : ""});
+}
+
+void GtkWebViewImpl::on_title(GObject*, GParamSpec*, gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  if (!self->m_handlers.on_title_changed || !self->m_view) return;
+  const char* title = webkit_web_view_get_title(self->m_view);
+  auto keep = self->shared_from_this();
+  self->m_handlers.on_title_changed(*self, title ? title : "");
+}
+
+gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  if (!self->m_view) {
+    webkit_script_message_reply_return_error_message(reply, kWebViewGone);
+    return TRUE;
+  }
+  Result<BridgeMessage> message = Error{kBadInvokeMessageText};
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    message = parse_bridge_message(text ? text : "");
+    g_free(text);
+  }
+  if (!message) {
+    webkit_script_message_reply_return_error_message(reply, message.error().c_str());
+    return TRUE;
+  }
+  auto sink = std::make_shared<GtkReplySink>(self->m_app, reply, jsc_value_get_context(value));
+  Invocation invocation(std::move(message->command), std::move(message->args), self->shared_from_this(),
+                        InvokeReply(std::move(sink)));
+  dispatch_invocation(self->m_app, self->m_app.hooks().invoke_handler, std::move(invocation));
+  return TRUE;
+}
+
+gboolean GtkWebViewImpl::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  if (auto window = self->m_window.lock()) window->note_button_press(e->button, e->x_root, e->y_root, e->time);
+  return FALSE;
+}
+
+void GtkWebViewImpl::on_destroy(GtkWidget*, gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  std::shared_ptr<GtkWebViewImpl> keep = std::move(self->m_self);
+  if (!keep) return;
+  self->m_app.forget_webview(self->m_label);
+  self->m_view = nullptr;
+  self->m_layout = nullptr;
+}
+
+// --- operations ------------------------------------------------------------------
+
+Result<std::string> GtkWebViewImpl::url() {
+  return on_main([&]() -> Result<std::string> {
+    if (!m_view) return Error{kWebViewGone};
+    const char* uri = webkit_web_view_get_uri(m_view);
+    return std::string(uri ? uri : "");
+  });
+}
+
+Status GtkWebViewImpl::navigate(const std::string& url) {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    webkit_web_view_load_uri(m_view, resolve_page_url(url).c_str());
+    return ok();
+  });
+}
+
+Status GtkWebViewImpl::reload() {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    webkit_web_view_reload(m_view);
+    return ok();
+  });
+}
+
+Status GtkWebViewImpl::eval(const std::string& script) {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+    return ok();
+  });
+}
+
+Status GtkWebViewImpl::set_zoom(double factor) {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    if (!(factor > 0) || !std::isfinite(factor)) return Error{"缩放比例无效"};
+    webkit_web_view_set_zoom_level(m_view, factor);
+    return ok();
+  });
+}
+
+Result<double> GtkWebViewImpl::zoom() {
+  return on_main([&]() -> Result<double> {
+    if (!m_view) return Error{kWebViewGone};
+    return webkit_web_view_get_zoom_level(m_view);
+  });
+}
+
+Status GtkWebViewImpl::set_position(LogicalPosition position) {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    if (!m_layout) return Error{"WebView 不在子 WebView 布局中"};
+    m_position = position;
+    gtk_layout_move(GTK_LAYOUT(m_layout), widget(), static_cast<int>(std::lround(position.x)),
+                    static_cast<int>(std::lround(position.y)));
+    return ok();
+  });
+}
+
+Status GtkWebViewImpl::set_size(LogicalSize size) {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    if (!m_layout) return Error{"WebView 不在子 WebView 布局中"};
+    m_size = size;
+    gtk_widget_set_size_request(widget(), std::max(0, static_cast<int>(std::lround(size.width))),
+                                std::max(0, static_cast<int>(std::lround(size.height))));
+    return ok();
+  });
+}
+
+Result<LogicalPosition> GtkWebViewImpl::position() {
+  return on_main([&]() -> Result<LogicalPosition> {
+    if (!m_view) return Error{kWebViewGone};
+    return m_position;
+  });
+}
+
+Result<LogicalSize> GtkWebViewImpl::size() {
+  return on_main([&]() -> Result<LogicalSize> {
+    if (!m_view) return Error{kWebViewGone};
+    if (!m_layout) {
+      GtkAllocation a;
+      gtk_widget_get_allocation(widget(), &a);
+      return LogicalSize{static_cast<double>(a.width), static_cast<double>(a.height)};
+    }
+    return m_size;
+  });
+}
+
+Status GtkWebViewImpl::close() {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    gtk_widget_destroy(widget());
+    return ok();
+  });
+}
+
+Status GtkWebViewImpl::set_background_transparent() {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(m_view, &clear);
+    return ok();
+  });
+}
+
+Result<bool> GtkWebViewImpl::can_go_back() {
+  return on_main([&]() -> Result<bool> {
+    if (!m_view) return Error{kWebViewGone};
+    return webkit_web_view_can_go_back(m_view) != FALSE;
+  });
+}
+
+Result<bool> GtkWebViewImpl::can_go_forward() {
+  return on_main([&]() -> Result<bool> {
+    if (!m_view) return Error{kWebViewGone};
+    return webkit_web_view_can_go_forward(m_view) != FALSE;
+  });
+}
+
+Status GtkWebViewImpl::go_back() {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    webkit_web_view_go_back(m_view);
+    return ok();
+  });
+}
+
+Status GtkWebViewImpl::go_forward() {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    webkit_web_view_go_forward(m_view);
+    return ok();
+  });
+}
+
+Status GtkWebViewImpl::clear_all_browsing_data(std::function<void(Status)> on_done) {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(m_view);
+    if (!data) return Error{"WebView 没有网站数据存储"};
+    auto* done = new std::function<void(Status)>(std::move(on_done));
+    webkit_website_data_manager_clear(
+        data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer p) {
+          std::unique_ptr<std::function<void(Status)>> callback(static_cast<std::function<void(Status)>*>(p));
+          GError* error = nullptr;
+          Status outcome;
+          if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error))
+            outcome = Error{take_glib_error_text(error)};
+          if (*callback) (*callback)(std::move(outcome));
+        },
+        done);
+    return ok();
+  });
+}
+
+}  // namespace wispane::gtk

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "platform/webview.h"
+
+namespace wispane::gtk {
+
+class GtkApp;
+class GtkWindowImpl;
+
+// A WebKitWebView with its own user content manager carrying the invoke bridge.
+class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this<GtkWebViewImpl> {
+ public:
+  // Main thread. Builds the view and starts loading its page.
+  static Result<std::shared_ptr<GtkWebViewImpl>> create(GtkApp& app, GtkWindowImpl& window,
+                                                        WebViewSettings settings);
+  ~GtkWebViewImpl() override;
+
+  const std::string& label() const override { return m_label; }
+  const std::string& window_label() const override { return m_window_label; }
+  WebViewKind kind() const override { return m_kind; }
+  Result<std::string> url() override;
+  Status navigate(const std::string& url) override;
+  Status reload() override;
+  Status eval(const std::string& script) override;
+  Status set_zoom(double factor) override;
+  Result<double> zoom() override;
+  Status set_position(LogicalPosition position) override;
+  Status set_size(LogicalSize size) override;
+  Result<LogicalPosition> position() override;
+  Result<LogicalSize> size() override;
+  Status close() override;
+  Status set_background_transparent() override;
+  Result<bool> can_go_back() override;
+  Result<bool> can_go_forward() override;
+  Status go_back() override;
+  Status go_forward() override;
+  Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
+
+  GtkWidget* widget() const { return GTK_WIDGET(m_view); }
+  // Where the window's layout placed the view (main thread).
+  void set_layout_parent(GtkWidget* layout, LogicalPosition position, LogicalSize size);
+
+ private:
+  GtkWebViewImpl(GtkApp& app, const std::string& window_label, WebViewSettings settings);
+  template <typename F>
+  auto on_main(F fn);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void on_title(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+  static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+
+  GtkApp& m_app;
+  const std::string m_label;
+  const std::string m_window_label;
+  const WebViewKind m_kind;
+  const std::string m_initial_url;
+  WebViewHandlers m_handlers;
+  WebKitWebView* m_view = nullptr;  // null once destroyed
+  GtkWidget* m_layout = nullptr;
+  LogicalPosition m_position;
+  LogicalSize m_size;
+  std::weak_ptr<GtkWindowImpl> m_window;
+  std::shared_ptr<GtkWebViewImpl> m_self;  // alive until the widget is destroyed
+};
+
+}  // namespace wispane::gtk

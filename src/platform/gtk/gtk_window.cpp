@@ -1,0 +1,441 @@
+#include "platform/gtk/gtk_window.h"
+
+#include <cmath>
+
+#include "platform/gtk/gtk_app.h"
+#include "platform/gtk/gtk_webview.h"
+
+namespace wispane::gtk {
+
+namespace {
+
+constexpr const char* kWindowGone = "窗口已关闭";
+
+int to_app_pixels(double physical, double scale) { return static_cast<int>(std::lround(physical / scale)); }
+
+GdkWindowEdge edge_of(ResizeDirection direction) {
+  switch (direction) {
+    case ResizeDirection::North: return GDK_WINDOW_EDGE_NORTH;
+    case ResizeDirection::South: return GDK_WINDOW_EDGE_SOUTH;
+    case ResizeDirection::East: return GDK_WINDOW_EDGE_EAST;
+    case ResizeDirection::West: return GDK_WINDOW_EDGE_WEST;
+    case ResizeDirection::NorthEast: return GDK_WINDOW_EDGE_NORTH_EAST;
+    case ResizeDirection::NorthWest: return GDK_WINDOW_EDGE_NORTH_WEST;
+    case ResizeDirection::SouthEast: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    case ResizeDirection::SouthWest: return GDK_WINDOW_EDGE_SOUTH_WEST;
+  }
+  return GDK_WINDOW_EDGE_SOUTH_EAST;
+}
+
+}  // namespace
+
+template <typename F>
+auto GtkWindowImpl::on_main(F fn) {
+  return m_app.call_on_main(std::move(fn));
+}
+
+GtkWindowImpl::GtkWindowImpl(GtkApp& app, std::string label) : m_app(app), m_label(std::move(label)) {}
+
+GtkWindowImpl::~GtkWindowImpl() = default;
+
+Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const WindowSettings& s) {
+  std::shared_ptr<GtkWindowImpl> self(new GtkWindowImpl(app, s.label));
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  self->m_window = widget;
+  self->m_self = self;
+  self->m_requested_on_top = s.always_on_top;
+  gtk_window_set_title(window, s.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(std::lround(s.inner_size.width)),
+                              static_cast<int>(std::lround(s.inner_size.height)));
+  if (s.min_inner_size) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(std::lround(s.min_inner_size->width));
+    hints.min_height = static_cast<int>(std::lround(s.min_inner_size->height));
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(window, s.resizable);
+  gtk_window_set_decorated(window, s.decorations);
+  gtk_window_set_keep_above(window, s.always_on_top);
+  gtk_window_set_focus_on_map(window, s.focused);
+  if (s.center) {
+    // Centred on the primary monitor's work area (the desktop's own centring
+    // would pick the monitor under the pointer).
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* primary = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!primary && display && gdk_display_get_n_monitors(display) > 0) primary = gdk_display_get_monitor(display, 0);
+    if (primary) {
+      GdkRectangle area;
+      gdk_monitor_get_workarea(primary, &area);
+      const int w = static_cast<int>(std::lround(s.inner_size.width));
+      const int h = static_cast<int>(std::lround(s.inner_size.height));
+      gtk_window_move(window, area.x + std::max(0, (area.width - w) / 2), area.y + std::max(0, (area.height - h) / 2));
+    } else {
+      gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    }
+  }
+  gtk_widget_add_events(widget, GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
+  GtkWindowImpl* raw = self.get();
+  g_signal_connect(widget, "delete-event", G_CALLBACK(&GtkWindowImpl::on_delete), raw);
+  g_signal_connect(widget, "configure-event", G_CALLBACK(&GtkWindowImpl::on_configure), raw);
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(&GtkWindowImpl::on_focus_in), raw);
+  g_signal_connect(widget, "focus-out-event", G_CALLBACK(&GtkWindowImpl::on_focus_out), raw);
+  g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(&GtkWindowImpl::on_scale), raw);
+  g_signal_connect(widget, "destroy", G_CALLBACK(&GtkWindowImpl::on_destroy), raw);
+  g_signal_connect(widget, "window-state-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer p) -> gboolean {
+                     // The window manager's answer is the state we report from now on.
+                     if (e->changed_mask & GDK_WINDOW_STATE_ABOVE)
+                       static_cast<GtkWindowImpl*>(p)->m_requested_on_top =
+                           (e->new_window_state & GDK_WINDOW_STATE_ABOVE) != 0;
+                     return FALSE;
+                   }),
+                   raw);
+  if (!s.page_url) {
+    self->m_layout = gtk_layout_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(widget), self->m_layout);
+    gtk_widget_show(self->m_layout);
+  }
+  return self;
+}
+
+Status GtkWindowImpl::finish_creation(const WindowSettings& settings) {
+  if (settings.page_url) {
+    WebViewSettings page{settings.label, *settings.page_url, WebViewKind::LocalPage, {}};
+    auto view = TRY(GtkWebViewImpl::create(m_app, *this, std::move(page)));
+    m_page = view->widget();
+    gtk_container_add(GTK_CONTAINER(m_window), m_page);
+    gtk_widget_show(m_page);
+    m_children.push_back(view);
+  }
+  if (settings.visible) gtk_widget_show(m_window);
+  return ok();
+}
+
+// --- events --------------------------------------------------------------------
+
+void GtkWindowImpl::deliver(WindowEvent& event) {
+  auto keep = shared_from_this();
+  if (m_app.hooks().on_window_event) m_app.hooks().on_window_event(m_app, *this, event);
+  // Copied: a handler may add handlers.
+  auto handlers = m_handlers;
+  for (auto& handler : handlers) handler(*this, event);
+}
+
+gboolean GtkWindowImpl::on_delete(GtkWidget*, GdkEvent*, gpointer p) {
+  auto* self = static_cast<GtkWindowImpl*>(p);
+  WindowEvent event;
+  event.kind = WindowEventKind::CloseRequested;
+  self->deliver(event);
+  if (!event.close_prevented() && self->m_window) gtk_widget_destroy(self->m_window);
+  return TRUE;  // the destruction, if any, is ours
+}
+
+double GtkWindowImpl::current_scale() const { return m_window ? std::max(1, gtk_widget_get_scale_factor(m_window)) : 1; }
+
+PhysicalSize GtkWindowImpl::current_inner_size() const {
+  int w = 0, h = 0;
+  gtk_window_get_size(GTK_WINDOW(m_window), &w, &h);
+  const double scale = current_scale();
+  return {static_cast<uint32_t>(std::max(0.0, w * scale)), static_cast<uint32_t>(std::max(0.0, h * scale))};
+}
+
+gboolean GtkWindowImpl::on_configure(GtkWidget*, GdkEventConfigure* e, gpointer p) {
+  auto* self = static_cast<GtkWindowImpl*>(p);
+  const double scale = self->current_scale();
+  GdkRectangle frame{};
+  if (GdkWindow* gdk = gtk_widget_get_window(self->m_window)) gdk_window_get_frame_extents(gdk, &frame);
+  const PhysicalPosition position{static_cast<int32_t>(frame.x * scale), static_cast<int32_t>(frame.y * scale)};
+  const PhysicalSize size{static_cast<uint32_t>(std::max(0.0, e->width * scale)),
+                          static_cast<uint32_t>(std::max(0.0, e->height * scale))};
+  if (position != self->m_last_position) {
+    const bool first = self->m_last_position.x == INT32_MIN;
+    self->m_last_position = position;
+    if (!first) {
+      WindowEvent event;
+      event.kind = WindowEventKind::Moved;
+      event.position = position;
+      self->deliver(event);
+    }
+  }
+  if (size != self->m_last_size && self->m_window) {
+    const bool first = self->m_last_size == PhysicalSize{};
+    self->m_last_size = size;
+    if (!first) {
+      WindowEvent event;
+      event.kind = WindowEventKind::Resized;
+      event.inner_size = size;
+      event.scale_factor = scale;
+      self->deliver(event);
+    }
+  }
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_focus_in(GtkWidget*, GdkEvent*, gpointer p) {
+  WindowEvent event;
+  event.kind = WindowEventKind::Focused;
+  static_cast<GtkWindowImpl*>(p)->deliver(event);
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_focus_out(GtkWidget*, GdkEvent*, gpointer p) {
+  WindowEvent event;
+  event.kind = WindowEventKind::FocusLost;
+  static_cast<GtkWindowImpl*>(p)->deliver(event);
+  return FALSE;
+}
+
+void GtkWindowImpl::on_scale(GObject*, GParamSpec*, gpointer p) {
+  auto* self = static_cast<GtkWindowImpl*>(p);
+  if (!self->m_window) return;
+  const int scale = static_cast<int>(self->current_scale());
+  if (scale == self->m_last_scale) return;
+  const bool first = self->m_last_scale == 0;
+  self->m_last_scale = scale;
+  if (first) return;
+  WindowEvent event;
+  event.kind = WindowEventKind::ScaleFactorChanged;
+  event.scale_factor = scale;
+  event.inner_size = self->current_inner_size();
+  self->deliver(event);
+}
+
+void GtkWindowImpl::on_destroy(GtkWidget*, gpointer p) {
+  auto* self = static_cast<GtkWindowImpl*>(p);
+  std::shared_ptr<GtkWindowImpl> keep = std::move(self->m_self);
+  if (!keep) return;
+  WindowEvent event;
+  event.kind = WindowEventKind::Destroyed;
+  self->deliver(event);
+  self->m_window = nullptr;
+  self->m_layout = nullptr;
+  self->m_page = nullptr;
+  self->m_children.clear();
+  self->m_app.forget_window(self->m_label);
+}
+
+void GtkWindowImpl::on_event(WindowEventHandler handler) {
+  if (!m_app.is_main_thread()) {
+    (void)m_app.call_on_main([&] { on_event(std::move(handler)); });
+    return;
+  }
+  m_handlers.push_back(std::move(handler));
+}
+
+void GtkWindowImpl::note_button_press(guint button, double, double, guint32 time) {
+  m_press_button = button;
+  m_press_time = time;
+}
+
+// --- operations ------------------------------------------------------------------
+
+Status GtkWindowImpl::show() {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    gtk_widget_show(m_window);
+    return ok();
+  });
+}
+
+Status GtkWindowImpl::hide() {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    gtk_widget_hide(m_window);
+    return ok();
+  });
+}
+
+Status GtkWindowImpl::unminimize() {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    gtk_window_deiconify(GTK_WINDOW(m_window));
+    return ok();
+  });
+}
+
+Status GtkWindowImpl::set_focus() {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    gtk_window_present_with_time(GTK_WINDOW(m_window), GDK_CURRENT_TIME);
+    return ok();
+  });
+}
+
+Result<bool> GtkWindowImpl::is_visible() {
+  return on_main([&]() -> Result<bool> {
+    if (!m_window) return Error{kWindowGone};
+    return gtk_widget_get_visible(m_window) != FALSE;
+  });
+}
+
+Result<bool> GtkWindowImpl::is_minimized() {
+  return on_main([&]() -> Result<bool> {
+    if (!m_window) return Error{kWindowGone};
+    GdkWindow* gdk = gtk_widget_get_window(m_window);
+    return gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  });
+}
+
+Status GtkWindowImpl::destroy() {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    gtk_widget_destroy(m_window);
+    return ok();
+  });
+}
+
+Status GtkWindowImpl::set_title(const std::string& title) {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    gtk_window_set_title(GTK_WINDOW(m_window), title.c_str());
+    return ok();
+  });
+}
+
+Result<std::string> GtkWindowImpl::title() {
+  return on_main([&]() -> Result<std::string> {
+    if (!m_window) return Error{kWindowGone};
+    const char* t = gtk_window_get_title(GTK_WINDOW(m_window));
+    return std::string(t ? t : "");
+  });
+}
+
+Result<PhysicalPosition> GtkWindowImpl::outer_position() {
+  return on_main([&]() -> Result<PhysicalPosition> {
+    if (!m_window) return Error{kWindowGone};
+    const double scale = current_scale();
+    GdkWindow* gdk = gtk_widget_get_window(m_window);
+    int x = 0, y = 0;
+    if (gdk && gtk_widget_get_mapped(m_window)) {
+      GdkRectangle frame;
+      gdk_window_get_frame_extents(gdk, &frame);
+      x = frame.x;
+      y = frame.y;
+    } else {
+      gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
+    }
+    return PhysicalPosition{static_cast<int32_t>(x * scale), static_cast<int32_t>(y * scale)};
+  });
+}
+
+Result<PhysicalSize> GtkWindowImpl::inner_size() {
+  return on_main([&]() -> Result<PhysicalSize> {
+    if (!m_window) return Error{kWindowGone};
+    return current_inner_size();
+  });
+}
+
+Result<PhysicalSize> GtkWindowImpl::outer_size() {
+  return on_main([&]() -> Result<PhysicalSize> {
+    if (!m_window) return Error{kWindowGone};
+    GdkWindow* gdk = gtk_widget_get_window(m_window);
+    if (!gdk || !gtk_widget_get_mapped(m_window)) return current_inner_size();
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    const double scale = current_scale();
+    return PhysicalSize{static_cast<uint32_t>(std::max(0.0, frame.width * scale)),
+                        static_cast<uint32_t>(std::max(0.0, frame.height * scale))};
+  });
+}
+
+Result<double> GtkWindowImpl::scale_factor() {
+  return on_main([&]() -> Result<double> {
+    if (!m_window) return Error{kWindowGone};
+    return current_scale();
+  });
+}
+
+Status GtkWindowImpl::set_inner_size(PhysicalSize size) {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    const double scale = current_scale();
+    gtk_window_resize(GTK_WINDOW(m_window), std::max(1, to_app_pixels(size.width, scale)),
+                      std::max(1, to_app_pixels(size.height, scale)));
+    return ok();
+  });
+}
+
+Status GtkWindowImpl::set_outer_position(PhysicalPosition position) {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    const double scale = current_scale();
+    gtk_window_move(GTK_WINDOW(m_window), to_app_pixels(position.x, scale), to_app_pixels(position.y, scale));
+    return ok();
+  });
+}
+
+Status GtkWindowImpl::set_always_on_top(bool on_top) {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    gtk_window_set_keep_above(GTK_WINDOW(m_window), on_top);
+    m_requested_on_top = on_top;
+    return ok();
+  });
+}
+
+Result<bool> GtkWindowImpl::is_always_on_top() {
+  // The requested state until the window manager reports its own (window-state-event).
+  return on_main([&]() -> Result<bool> {
+    if (!m_window) return Error{kWindowGone};
+    return m_requested_on_top;
+  });
+}
+
+Status GtkWindowImpl::start_move_drag() {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    int x = 0, y = 0;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<int>(m_press_button), x, y, m_press_time);
+    return ok();
+  });
+}
+
+Status GtkWindowImpl::start_resize_drag(ResizeDirection direction) {
+  return on_main([&]() -> Status {
+    if (!m_window) return Error{kWindowGone};
+    int x = 0, y = 0;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_resize_drag(GTK_WINDOW(m_window), edge_of(direction), static_cast<int>(m_press_button), x, y,
+                                 m_press_time);
+    return ok();
+  });
+}
+
+Result<std::optional<Monitor>> GtkWindowImpl::current_monitor() {
+  auto frame = TRY(on_main([&]() -> Result<std::pair<PhysicalPosition, PhysicalSize>> {
+    if (!m_window) return Error{kWindowGone};
+    return std::make_pair(TRY(outer_position()), TRY(outer_size()));
+  }));
+  const std::vector<Monitor> monitors = TRY(m_app.monitors());
+  std::optional<Monitor> best;
+  int64_t best_area = 0;
+  const int64_t x0 = frame.first.x, y0 = frame.first.y;
+  const int64_t x1 = x0 + frame.second.width, y1 = y0 + frame.second.height;
+  for (const Monitor& m : monitors) {
+    const int64_t w = std::min<int64_t>(int64_t{m.position.x} + m.size.width, x1) - std::max<int64_t>(m.position.x, x0);
+    const int64_t h = std::min<int64_t>(int64_t{m.position.y} + m.size.height, y1) - std::max<int64_t>(m.position.y, y0);
+    if (w > 0 && h > 0 && w * h > best_area) {
+      best_area = w * h;
+      best = m;
+    }
+  }
+  return best;
+}
+
+Result<std::shared_ptr<WebView>> GtkWindowImpl::add_child(WebViewSettings settings, LogicalPosition position,
+                                                          LogicalSize size) {
+  return on_main([&]() -> Result<std::shared_ptr<WebView>> {
+    if (!m_window) return Error{kWindowGone};
+    if (!m_layout) return Error{"这个窗口不能放置子 WebView"};
+    auto view = TRY(GtkWebViewImpl::create(m_app, *this, std::move(settings)));
+    view->set_layout_parent(m_layout, position, size);
+    m_children.push_back(view);
+    return std::shared_ptr<WebView>(view);
+  });
+}
+
+}  // namespace wispane::gtk

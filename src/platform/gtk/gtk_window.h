@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace wispane::gtk {
+
+class GtkApp;
+class GtkWebViewImpl;
+
+// A GtkWindow. A window with a page holds one web view that fills it; any
+// other window holds a GtkLayout on which child web views sit at absolute
+// positions (drawn in the order added). A GtkLayout rather than a GtkFixed:
+// its size request does not grow with its children, so laying the children
+// out at the window's size never stops the window from shrinking.
+class GtkWindowImpl final : public Window, public std::enable_shared_from_this<GtkWindowImpl> {
+ public:
+  // Main thread. Builds the widget (not yet shown).
+  static Result<std::shared_ptr<GtkWindowImpl>> create(GtkApp& app, const WindowSettings& settings);
+  ~GtkWindowImpl() override;
+
+  const std::string& label() const override { return m_label; }
+  Status show() override;
+  Status hide() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Result<bool> is_visible() override;
+  Result<bool> is_minimized() override;
+  Status destroy() override;
+  Status set_title(const std::string& title) override;
+  Result<std::string> title() override;
+  Result<PhysicalPosition> outer_position() override;
+  Result<PhysicalSize> inner_size() override;
+  Result<PhysicalSize> outer_size() override;
+  Result<double> scale_factor() override;
+  Status set_inner_size(PhysicalSize size) override;
+  Status set_outer_position(PhysicalPosition position) override;
+  Status set_always_on_top(bool on_top) override;
+  Result<bool> is_always_on_top() override;
+  Status start_move_drag() override;
+  Status start_resize_drag(ResizeDirection direction) override;
+  Result<std::optional<Monitor>> current_monitor() override;
+  Result<std::shared_ptr<WebView>> add_child(WebViewSettings settings, LogicalPosition position,
+                                             LogicalSize size) override;
+  void on_event(WindowEventHandler handler) override;
+
+  // Main thread, after create(): shows the window when its settings say so and
+  // adds the page of a declared window.
+  Status finish_creation(const WindowSettings& settings);
+  // The last mouse button pressed inside the window, for drags.
+  void note_button_press(guint button, double root_x, double root_y, guint32 time);
+  GtkWidget* widget() const { return m_window; }
+
+ private:
+  GtkWindowImpl(GtkApp& app, std::string label);
+  template <typename F>
+  auto on_main(F fn);
+  void deliver(WindowEvent& event);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_scale(GObject*, GParamSpec*, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
+  PhysicalSize current_inner_size() const;
+  double current_scale() const;
+
+  GtkApp& m_app;
+  const std::string m_label;
+  GtkWidget* m_window = nullptr;  // null once destroyed
+  GtkWidget* m_layout = nullptr;  // windows without a page
+  GtkWidget* m_page = nullptr;    // the filling web view of a declared window
+  bool m_requested_on_top = false;
+  std::vector<WindowEventHandler> m_handlers;
+  std::vector<std::shared_ptr<GtkWebViewImpl>> m_children;
+  PhysicalPosition m_last_position{INT32_MIN, INT32_MIN};
+  PhysicalSize m_last_size;
+  int m_last_scale = 0;
+  guint m_press_button = 1;
+  guint32 m_press_time = GDK_CURRENT_TIME;
+  std::shared_ptr<GtkWindowImpl> m_self;  // keeps the object alive until the widget is destroyed
+};
+
+}  // namespace wispane::gtk
