@@ -1,24 +1,26 @@
 #include "window/restore.h"
 
-#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/files.h"
+#include "base/url/url.h"
+#include "platform/app.h"
 
 namespace wispane {
 namespace {
 
 constexpr uint64_t kMaxBrowserId = (uint64_t{1} << 53) - 1;
 
-bool has_web_scheme(std::string_view url) {
-  // Replaced by the URL parser's verdict once it is available.
-  return url.starts_with("http://") || url.starts_with("https://");
+bool is_web_url(const std::string& url) {
+  std::optional<Url> parsed = Url::parse(url);
+  return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https");
 }
 
 }  // namespace
 
 bool is_restorable_record(const WindowRecord& r) {
-  return r.id >= 1 && r.id <= kMaxBrowserId && has_web_scheme(r.url) && r.width > 0 && r.height > 0 &&
+  return r.id >= 1 && r.id <= kMaxBrowserId && is_web_url(r.url) && r.width > 0 && r.height > 0 &&
          std::isfinite(r.opacity) && r.opacity >= 0.1 && r.opacity <= 1.0 && std::isfinite(r.zoom) &&
          r.zoom >= 0.5 && r.zoom <= 2.0;
 }
@@ -47,6 +49,12 @@ std::shared_ptr<WindowStateStore> load_window_state(const std::filesystem::path&
   WindowStateStore::Records records;
   if (bytes) records = restorable_records_from(*bytes);
   return std::make_shared<WindowStateStore>(path, std::move(records));
+}
+
+Status load_window_state(App& app) {
+  std::string folder = TRY(app.app_data_dir());
+  app.manage<WindowStateStore>(load_window_state(std::filesystem::path(folder) / kWindowStateFileName));
+  return ok();
 }
 
 }  // namespace wispane

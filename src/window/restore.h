@@ -11,15 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "window/state.h"
 
 namespace wispane {
 
+class App;
+
 // At most this many browser windows exist at once, so at most this many come back.
 inline constexpr size_t kMaxRestoredWindows = 5;
 
-// Whether a stored record may be restored: id 1 … 2^53−1, an http or https
-// address, a non-zero size, finite opacity 0.1 … 1.0 and zoom 0.5 … 2.0.
+// Whether a stored record may be restored: id 1 … 2^53−1, an address that
+// parses as a URL (WHATWG) of scheme http or https, a non-zero size, finite opacity 0.1 … 1.0 and zoom 0.5 … 2.0.
 bool is_restorable_record(const WindowRecord& record);
 
 // The records to restore, from the stored ones in file order: the first five
@@ -34,5 +37,10 @@ WindowStateStore::Records restorable_records_from(std::string_view bytes);
 // Reads the file at `path` (none when it cannot be read) and creates the store
 // with the records to restore. Writes nothing and reports nothing.
 std::shared_ptr<WindowStateStore> load_window_state(const std::filesystem::path& path);
+
+// The set-up step: the store for "window-state.json" in the application-data
+// folder, registered with the application. Fails only when that folder cannot
+// be resolved (the framework's error text).
+Status load_window_state(App& app);
 
 }  // namespace wispane

@@ -68,6 +68,13 @@ AppIndicatorTray::AppIndicatorTray(std::filesystem::path icon_folder)
     : m_thread(std::this_thread::get_id()), m_icon_folder(std::move(icon_folder)) {}
 
 AppIndicatorTray::~AppIndicatorTray() {
+  if (m_menu) {
+    // The menu's items may outlive us (the exported menu holds references), so
+    // they must stop calling into the handler that goes away with us.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(m_menu));
+    for (GList* l = children; l; l = l->next) g_signal_handlers_disconnect_by_data(l->data, m_handler.get());
+    g_list_free(children);
+  }
   if (m_indicator) g_object_unref(m_indicator);
   if (m_menu) g_object_unref(m_menu);
 }

@@ -80,6 +80,23 @@ TEST_F(KeybinderShortcutsTest, RecorderFormsReachTheirHandlers) {
   for (auto& c : cases) EXPECT_EQ(c.presses, 1) << c.text << " fired after unregister_all";
 }
 
+TEST_F(KeybinderShortcutsTest, FiresOnTheMainThreadWithNumLockAndCapsLockOn) {
+  const auto main_thread = std::this_thread::get_id();
+  int presses = 0;
+  ASSERT_TRUE(m_shortcuts
+                  ->register_shortcut("Ctrl+Alt+B",
+                                      [&](const KeyCombination&, ShortcutEvent) {
+                                        EXPECT_EQ(std::this_thread::get_id(), main_thread);
+                                        ++presses;
+                                      })
+                  .has_value());
+  // Lock keys change the modifier state of every press while they are on.
+  ASSERT_EQ(xdotool_key({"Num_Lock", "ctrl+alt+b"}), 0);
+  EXPECT_TRUE(spin_until([&] { return presses == 1; })) << "with Num Lock";
+  ASSERT_EQ(xdotool_key({"Caps_Lock", "ctrl+alt+b", "Caps_Lock", "Num_Lock"}), 0);
+  EXPECT_TRUE(spin_until([&] { return presses == 2; })) << "with Num Lock and Caps Lock";
+}
+
 TEST_F(KeybinderShortcutsTest, CombinationHeldByAnotherProgramIsRefused) {
   {
     KeyHolder holder(WISPANE_KEY_HOLDER, "b", "control,mod1");
