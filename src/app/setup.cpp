@@ -1,18 +1,20 @@
 #include "app/setup.h"
 
+#include <filesystem>
+#include <memory>
+
+#include "storage/load.h"
+#include "window/restore.h"
+
 namespace wispane {
 
 namespace {
 
+// Loading never fails: a missing file is seeded and written, a damaged one
+// gives defaults in memory and is left alone.
 Status load_app_data_step(App& app) {
-  auto folder = TRY(app.app_data_dir());
-  (void)folder;  // TODO(storage): load_app_data and register the AppDataStore.
-  return ok();
-}
-
-Status load_window_state_step(App& app) {
-  auto folder = TRY(app.app_data_dir());
-  (void)folder;  // TODO(winstate): load_window_state registers the WindowStateStore.
+  const std::filesystem::path folder = TRY(app.app_data_dir());
+  app.manage<AppDataStore>(std::shared_ptr<AppDataStore>(load_app_data(folder)));
   return ok();
 }
 
@@ -32,7 +34,8 @@ Status restore_windows_step(App&) { return ok(); }
 
 Status setup(App& app) {
   TRY(load_app_data_step(app));
-  TRY(load_window_state_step(app));
+  // A missing or damaged "window-state.json" restores nothing and is no error.
+  TRY(load_window_state(app));
   TRY(build_tray_step(app));
   register_shortcut_step(app);
   TRY(restore_windows_step(app));
