@@ -12,6 +12,7 @@
 #include "storage/history_commands.h"
 #include "storage/store.h"
 #include "base/runtime/runtime.h"
+#include "browser/commands.h"
 
 namespace wispane {
 
@@ -37,6 +38,12 @@ constexpr Runs kMain = Runs::MainThread;
 std::vector<CommandRow> build_command_table() {
   using enum CallerCheck;
   return {
+      // Browser windows.
+      command<LocalMain>("open_browser", Runs::Task, [](C& c, Text url) { return open_browser_command(c.app, url); },
+                         text_arg("url")),
+      command<AppPage>("new_browser", Runs::Task, [](C& c, TextOrNull url) { return new_browser_command(c.app, url); },
+                       text_or_null_arg("url")),
+      command<Settings>("clear_site_data", Runs::Task, [](C& c) { return clear_site_data_command(c.app); }),
       // Bookmarks.
       command<LocalMain>("list_bookmarks", kMain, [](C& c) { return list_bookmarks(app_data(c)); }),
       command<Toolbar>("add_current_bookmark", kMain, &add_current_bookmark_command),
