@@ -4,16 +4,90 @@
 #include <vector>
 
 #include "app/runtime_info.h"
+#include "app/settings_commands.h"
+#include "browser/caller_labels.h"
+#include "platform/autostart.h"
+#include "storage/bookmark_commands.h"
+#include "storage/category_commands.h"
+#include "storage/history_commands.h"
+#include "storage/store.h"
 #include "base/runtime/runtime.h"
 
 namespace wispane {
 
 namespace {
 
+AppDataStore& app_data(CommandContext& context) { return context.app.state<AppDataStore>(); }
+Autostart& autostart(CommandContext& context) { return context.app.state<Autostart>(); }
+
+// The page the calling toolbar's browser shows, as the registry keeps it.
+CommandReply add_current_bookmark_command(CommandContext& context) {
+  auto& manager = context.app.state<BrowserManager>();
+  const BrowserLabels labels = TRY(resolve_toolbar_label(manager, context.caller.label()));
+  const auto [url, title] = TRY(browser_url_and_title(manager, labels.browser_id));
+  return add_current_bookmark(app_data(context), url, title);
+}
+
+using C = CommandContext;
+using Text = const std::string&;
+using TextOrNull = const std::optional<std::string>&;
+constexpr Runs kMain = Runs::MainThread;
+
 // One row per command: adding a command is one line here plus its body.
 std::vector<CommandRow> build_command_table() {
+  using enum CallerCheck;
   return {
-      command<CallerCheck::LocalMain>("get_runtime_info", Runs::MainThread, &get_runtime_info_command),
+      // Bookmarks.
+      command<LocalMain>("list_bookmarks", kMain, [](C& c) { return list_bookmarks(app_data(c)); }),
+      command<Toolbar>("add_current_bookmark", kMain, &add_current_bookmark_command),
+      command<LocalMain>("rename_bookmark", kMain,
+                         [](C& c, Text id, Text title) { return rename_bookmark(app_data(c), id, title); },
+                         text_arg("id"), text_arg("title")),
+      command<LocalMain>("delete_bookmark", kMain, [](C& c, Text id) { return delete_bookmark(app_data(c), id); },
+                         text_arg("id")),
+      command<LocalMain>(
+          "move_bookmark", kMain,
+          [](C& c, Text id, TextOrNull category, std::uint32_t position) {
+            return move_bookmark(app_data(c), id, category, position);
+          },
+          text_arg("id"), text_or_null_arg("categoryId"), u32_arg("position")),
+      // Bookmark categories.
+      command<LocalMain>("list_bookmark_categories", kMain,
+                         [](C& c) { return list_bookmark_categories(app_data(c)); }),
+      command<LocalMain>(
+          "create_bookmark_category", kMain,
+          [](C& c, Text title, std::uint32_t position) { return create_bookmark_category(app_data(c), title, position); },
+          text_arg("title"), u32_arg("position")),
+      command<LocalMain>("rename_bookmark_category", kMain,
+                         [](C& c, Text id, Text title) { return rename_bookmark_category(app_data(c), id, title); },
+                         text_arg("id"), text_arg("title")),
+      command<LocalMain>("delete_bookmark_category", kMain,
+                         [](C& c, Text id) { return delete_bookmark_category(app_data(c), id); }, text_arg("id")),
+      command<LocalMain>(
+          "move_bookmark_category", kMain,
+          [](C& c, Text id, std::uint32_t position) { return move_bookmark_category(app_data(c), id, position); },
+          text_arg("id"), u32_arg("position")),
+      // History and settings.
+      command<LocalMain>("list_history", kMain, [](C& c) { return list_history(app_data(c)); }),
+      command<Settings>("clear_history", kMain, [](C& c) { return clear_history(app_data(c)); }),
+      command<AppPage>("get_app_settings", kMain, [](C& c) { return get_app_settings(app_data(c)); }),
+      command<Settings>("set_search_engine", kMain,
+                        [](C& c, SearchEngine engine) { return set_search_engine(app_data(c), engine); },
+                        enum_arg("engine", &read_search_engine)),
+      command<Settings>(
+          "set_theme_preference", kMain,
+          [](C& c, ThemePreference preference) { return set_theme_preference(app_data(c), preference); },
+          enum_arg("preference", &read_theme_preference)),
+      command<Settings>(
+          "set_keep_running_after_last_window", kMain,
+          [](C& c, bool keep_running) { return set_keep_running_after_last_window(app_data(c), keep_running); },
+          bool_arg("keepRunning")),
+      command<Settings>("get_autostart_enabled", kMain, [](C& c) { return get_autostart_enabled(autostart(c)); }),
+      command<Settings>("set_autostart_enabled", kMain,
+                        [](C& c, bool enabled) { return set_autostart_enabled(autostart(c), enabled); },
+                        bool_arg("enabled")),
+      command<LocalMain>("show_settings_window", kMain, [](C& c) { return show_settings_window_command(c.app); }),
+      command<LocalMain>("get_runtime_info", kMain, &get_runtime_info_command),
   };
 }
 
