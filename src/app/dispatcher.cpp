@@ -12,6 +12,7 @@
 #include "storage/history_commands.h"
 #include "storage/store.h"
 #include "base/runtime/runtime.h"
+#include "browser/commands.h"
 
 namespace wispane {
 
@@ -37,6 +38,16 @@ constexpr Runs kMain = Runs::MainThread;
 std::vector<CommandRow> build_command_table() {
   using enum CallerCheck;
   return {
+      // Browser windows and site data (tasks).
+      command<CallerCheck::LocalMain>(
+          "open_browser", Runs::Task,
+          [](CommandContext& c, const std::string& url) { return open_browser_command(c.app, url); }, text_arg("url")),
+      command<CallerCheck::AppPage>(
+          "new_browser", Runs::Task,
+          [](CommandContext& c, const std::optional<std::string>& url) { return new_browser_command(c.app, url); },
+          text_or_null_arg("url")),
+      command<CallerCheck::Settings>("clear_site_data", Runs::Task,
+                                     [](CommandContext& c) { return clear_site_data_command(c.app); }),
       // Bookmarks.
       command<LocalMain>("list_bookmarks", kMain, [](C& c) { return list_bookmarks(app_data(c)); }),
       command<Toolbar>("add_current_bookmark", kMain, &add_current_bookmark_command),
