@@ -5,7 +5,6 @@
 
 #include "storage/load.h"
 #include "window/restore.h"
-#include "window/state.h"
 
 namespace wispane {
 
@@ -16,13 +15,6 @@ namespace {
 Status load_app_data_step(App& app) {
   const std::filesystem::path folder = TRY(app.app_data_dir());
   app.manage<AppDataStore>(std::shared_ptr<AppDataStore>(load_app_data(folder)));
-  return ok();
-}
-
-// A missing or damaged file restores nothing and is no error.
-Status load_window_state_step(App& app) {
-  const std::filesystem::path folder = TRY(app.app_data_dir());
-  app.manage<WindowStateStore>(load_window_state(folder / kWindowStateFileName));
   return ok();
 }
 
@@ -42,7 +34,8 @@ Status restore_windows_step(App&) { return ok(); }
 
 Status setup(App& app) {
   TRY(load_app_data_step(app));
-  TRY(load_window_state_step(app));
+  // A missing or damaged "window-state.json" restores nothing and is no error.
+  TRY(load_window_state(app));
   TRY(build_tray_step(app));
   register_shortcut_step(app);
   TRY(restore_windows_step(app));
