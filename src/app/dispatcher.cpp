@@ -5,6 +5,8 @@
 
 #include "app/runtime_info.h"
 #include "app/settings_commands.h"
+#include "app/shortcut.h"
+#include "app/update.h"
 #include "browser/caller_labels.h"
 #include "platform/autostart.h"
 #include "storage/bookmark_commands.h"
@@ -98,7 +100,13 @@ std::vector<CommandRow> build_command_table() {
                         [](C& c, bool enabled) { return set_autostart_enabled(autostart(c), enabled); },
                         bool_arg("enabled")),
       command<LocalMain>("show_settings_window", kMain, [](C& c) { return show_settings_window_command(c.app); }),
+      // Global shortcut, runtime state and updates.
+      command<Settings>("set_global_shortcut", kMain,
+                        [](C& c, Text shortcut) { return set_global_shortcut(c.app, shortcut); },
+                        text_arg("shortcut")),
       command<LocalMain>("get_runtime_info", kMain, &get_runtime_info_command),
+      command<Settings>("check_for_updates", Runs::Task, [](C& c) { return check_for_updates_command(c.app); }),
+      command<Settings>("install_update", Runs::Task, [](C& c) { return install_update_command(c.app); }),
   };
 }
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/shortcut.h"
+#include "app/tray_menu.h"
 #include "storage/load.h"
 #include "window/restore.h"
 
@@ -19,12 +21,10 @@ Status load_app_data_step(App& app) {
 }
 
 // The tray menu and icon with their handler; its failure fails set-up.
-// Hook point: the tray build lands with the tray handlers.
-Status build_tray_step(App&) { return ok(); }
+Status build_tray_step(App& app) { return build_tray(app); }
 
 // The start registration of the global shortcut; never fails set-up.
-// Hook point: lands with the shortcut handler.
-void register_shortcut_step(App&) {}
+void register_shortcut_step(App& app) { register_shortcut_at_start(app); }
 
 // Restores the saved browser windows into the monitors' work areas.
 // Hook point: lands with the browser-window factory.
