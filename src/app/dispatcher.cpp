@@ -5,6 +5,7 @@
 
 #include "app/runtime_info.h"
 #include "base/runtime/runtime.h"
+#include "browser/commands.h"
 
 namespace wispane {
 
@@ -13,6 +14,15 @@ namespace {
 // One row per command: adding a command is one line here plus its body.
 std::vector<CommandRow> build_command_table() {
   return {
+      command<CallerCheck::LocalMain>(
+          "open_browser", Runs::Task,
+          [](CommandContext& c, const std::string& url) { return open_browser_command(c.app, url); }, text_arg("url")),
+      command<CallerCheck::AppPage>(
+          "new_browser", Runs::Task,
+          [](CommandContext& c, const std::optional<std::string>& url) { return new_browser_command(c.app, url); },
+          text_or_null_arg("url")),
+      command<CallerCheck::Settings>("clear_site_data", Runs::Task,
+                                     [](CommandContext& c) { return clear_site_data_command(c.app); }),
       command<CallerCheck::LocalMain>("get_runtime_info", Runs::MainThread, &get_runtime_info_command),
   };
 }
