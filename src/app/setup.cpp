@@ -1,5 +1,8 @@
 #include "app/setup.h"
 
+#include "window/placement.h"
+#include "window/restore.h"
+
 namespace wispane {
 
 namespace {
@@ -24,9 +27,9 @@ Status build_tray_step(App&) { return ok(); }
 // Hook point: lands with the shortcut handler.
 void register_shortcut_step(App&) {}
 
-// Restores the saved browser windows into the monitors' work areas.
-// Hook point: lands with the browser-window factory.
-Status restore_windows_step(App&) { return ok(); }
+// Restores the saved browser windows into the monitors' work areas; only a
+// window that cannot be built is skipped, every other failure fails set-up.
+Status restore_windows_step(App& app) { return restore_browser_windows(app); }
 
 }  // namespace
 
@@ -40,10 +43,7 @@ Status setup(App& app) {
 }
 
 std::vector<PhysicalRect> collect_monitor_work_areas(const std::vector<Monitor>& monitors) {
-  std::vector<PhysicalRect> areas;
-  areas.reserve(monitors.size());
-  for (const Monitor& monitor : monitors) areas.push_back(monitor.work_area);
-  return areas;
+  return work_areas_of(monitors);
 }
 
 }  // namespace wispane
