@@ -1,5 +1,6 @@
 #include "app/caller_checks.h"
 
+#include "base/url/url.h"
 #include "browser/caller_labels.h"
 
 namespace wispane {
@@ -14,22 +15,11 @@ Status fail(std::string_view text) { return Error{std::string(text)}; }
 }  // namespace
 
 bool is_local_app_url(std::string_view url) {
-  // TODO(url): switch to the URL parser once it is on main.
-  const auto colon = url.find(':');
-  if (colon == std::string_view::npos) return false;
-  std::string scheme(url.substr(0, colon));
-  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  std::string_view rest = url.substr(colon + 1);
-  if (!rest.starts_with("//")) return false;
-  rest.remove_prefix(2);
-  const auto end = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, end);
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  if (const auto port = authority.rfind(':'); port != std::string_view::npos) authority = authority.substr(0, port);
   // NOTE: our framework serves the embedded pages in one form only, the custom
   // scheme with the host "localhost"; there is no http(s) local-asset host here,
   // so that second form has no counterpart and is not admitted.
-  return scheme == "wispane" && authority == "localhost";
+  const auto parsed = Url::parse(url);
+  return parsed && parsed->scheme() == "wispane" && parsed->hostname() == "localhost";
 }
 
 Status require_local_app_page(const CallerPage& caller) {

@@ -69,6 +69,7 @@ using CommandHandler = std::function<void(App&, Invocation&)>;
 struct CommandRow {
   std::string_view name;
   Runs runs;
+  CallerCheck check;
   CommandHandler handler;
 };
 
@@ -168,7 +169,7 @@ CommandRow command(std::string_view name, Runs runs, Body body, Specs... specs) 
     }();
     invocation.reply().send(answer);
   };
-  return CommandRow{name, runs, std::move(handler)};
+  return CommandRow{name, runs, Check, std::move(handler)};
 }
 
 }  // namespace wispane

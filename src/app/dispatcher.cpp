@@ -4,26 +4,159 @@
 #include <vector>
 
 #include "app/runtime_info.h"
+#include "app/settings_commands.h"
+#include "browser/caller_labels.h"
+#include "platform/autostart.h"
+#include "storage/bookmark_commands.h"
+#include "storage/category_commands.h"
+#include "storage/history_commands.h"
+#include "storage/store.h"
 #include "base/runtime/runtime.h"
 #include "browser/commands.h"
+#include "browser/toolbar_commands.h"
+#include "browser/window_commands.h"
 
 namespace wispane {
 
 namespace {
 
+AppDataStore& app_data(CommandContext& context) { return context.app.state<AppDataStore>(); }
+Autostart& autostart(CommandContext& context) { return context.app.state<Autostart>(); }
+// The browser that the CallerBrowser check resolved.
+const BrowserLabels& caller_browser(CommandContext& context) { return *context.browser; }
+
+// The page the calling toolbar's browser shows, as the registry keeps it.
+CommandReply add_current_bookmark_command(CommandContext& context) {
+  auto& manager = context.app.state<BrowserManager>();
+  const BrowserLabels labels = TRY(resolve_toolbar_label(manager, context.caller.label()));
+  const auto [url, title] = TRY(browser_url_and_title(manager, labels.browser_id));
+  return add_current_bookmark(app_data(context), url, title);
+}
+
+using C = CommandContext;
+using Text = const std::string&;
+using TextOrNull = const std::optional<std::string>&;
+constexpr Runs kMain = Runs::MainThread;
+
 // One row per command: adding a command is one line here plus its body.
 std::vector<CommandRow> build_command_table() {
+  using enum CallerCheck;
   return {
-      command<CallerCheck::LocalMain>(
-          "open_browser", Runs::Task,
-          [](CommandContext& c, const std::string& url) { return open_browser_command(c.app, url); }, text_arg("url")),
-      command<CallerCheck::AppPage>(
-          "new_browser", Runs::Task,
-          [](CommandContext& c, const std::optional<std::string>& url) { return new_browser_command(c.app, url); },
-          text_or_null_arg("url")),
-      command<CallerCheck::Settings>("clear_site_data", Runs::Task,
-                                     [](CommandContext& c) { return clear_site_data_command(c.app); }),
-      command<CallerCheck::LocalMain>("get_runtime_info", Runs::MainThread, &get_runtime_info_command),
+      // Browser windows.
+      command<LocalMain>("open_browser", Runs::Task, [](C& c, Text url) { return open_browser_command(c.app, url); },
+                         text_arg("url")),
+      command<AppPage>("new_browser", Runs::Task,
+                       [](C& c, TextOrNull url) { return new_browser_command(c.app, url); }, text_or_null_arg("url")),
+      command<Settings>("clear_site_data", Runs::Task, [](C& c) { return clear_site_data_command(c.app); }),
+      command<Toolbar>("close_browser", kMain, [](C& c) { return close_browser_command(c.app, c.caller.label()); }),
+      command<LocalMain>("list_browser_windows", kMain, [](C& c) { return list_browser_windows_command(c.app); }),
+      command<MainForBrowser>("focus_browser_window", kMain,
+                              [](C& c, std::uint64_t id) { return show_browser_window_command(c.app, id); },
+                              u64_arg("browserId")),
+      command<MainForBrowser>("show_browser_window", kMain,
+                              [](C& c, std::uint64_t id) { return show_browser_window_command(c.app, id); },
+                              u64_arg("browserId")),
+      command<MainForBrowser>("hide_browser_window", kMain,
+                              [](C& c, std::uint64_t id) { return hide_browser_window_command(c.app, id); },
+                              u64_arg("browserId")),
+      command<MainForBrowser>("close_browser_window", kMain,
+                              [](C& c, std::uint64_t id) { return close_browser_window_command(c.app, id); },
+                              u64_arg("browserId")),
+      command<LocalMain>("show_all_browser_windows", kMain,
+                         [](C& c) { return show_all_browser_windows_command(c.app); }),
+      command<LocalMain>("hide_all_browser_windows", kMain,
+                         [](C& c) { return hide_all_browser_windows_command(c.app); }),
+      command<LocalMain>("close_all_browser_windows", kMain,
+                         [](C& c) { return close_all_browser_windows_command(c.app); }),
+      // A browser window's own pages acting on their window.
+      command<CallerBrowser>("get_browser_window_state", kMain,
+                             [](C& c) { return get_browser_window_state(c.app, caller_browser(c)); }),
+      command<CallerBrowser>("set_browser_zoom", kMain,
+                             [](C& c, double zoom) { return set_browser_zoom(c.app, caller_browser(c), zoom); },
+                             number_arg("zoom")),
+      command<CallerBrowser>(
+          "set_browser_opacity", kMain,
+          [](C& c, double opacity) { return set_browser_opacity(c.app, caller_browser(c), opacity); },
+          number_arg("opacity")),
+      command<CallerBrowser>(
+          "set_browser_always_on_top", kMain,
+          [](C& c, bool on_top) { return set_browser_always_on_top(c.app, caller_browser(c), on_top); },
+          bool_arg("alwaysOnTop")),
+      command<CallerBrowser>(
+          "set_browser_hide_mode", kMain,
+          [](C& c, HideMode mode) { return set_browser_hide_mode(c.app, caller_browser(c), mode); },
+          enum_arg("hideMode", &deserialize_hide_mode)),
+      command<CallerBrowser>(
+          "set_browser_interaction_active", kMain,
+          [](C& c, Text source, bool active) {
+            return set_browser_interaction_active(c.app, caller_browser(c), source, active);
+          },
+          text_arg("source"), bool_arg("active")),
+      command<CallerBrowser>(
+          "set_browser_toolbar_expanded", kMain,
+          [](C& c, bool expanded) { return set_browser_toolbar_expanded(c.app, caller_browser(c), expanded); },
+          bool_arg("expanded")),
+      command<CallerBrowser>("start_browser_drag", kMain,
+                             [](C& c) { return start_browser_drag(c.app, caller_browser(c)); }),
+      command<CallerBrowser>(
+          "start_browser_resize", kMain,
+          [](C& c, Text direction) { return start_browser_resize(c.app, caller_browser(c), direction); },
+          text_arg("direction")),
+      command<AppPage>(
+          "set_content_opacity", kMain,
+          [](C& c, double opacity) { return set_content_opacity(c.app, c.caller.label(), opacity); },
+          number_arg("opacity")),
+      // Bookmarks.
+      command<LocalMain>("list_bookmarks", kMain, [](C& c) { return list_bookmarks(app_data(c)); }),
+      command<Toolbar>("add_current_bookmark", kMain, &add_current_bookmark_command),
+      command<LocalMain>("rename_bookmark", kMain,
+                         [](C& c, Text id, Text title) { return rename_bookmark(app_data(c), id, title); },
+                         text_arg("id"), text_arg("title")),
+      command<LocalMain>("delete_bookmark", kMain, [](C& c, Text id) { return delete_bookmark(app_data(c), id); },
+                         text_arg("id")),
+      command<LocalMain>(
+          "move_bookmark", kMain,
+          [](C& c, Text id, TextOrNull category, std::uint32_t position) {
+            return move_bookmark(app_data(c), id, category, position);
+          },
+          text_arg("id"), text_or_null_arg("categoryId"), u32_arg("position")),
+      // Bookmark categories.
+      command<LocalMain>("list_bookmark_categories", kMain,
+                         [](C& c) { return list_bookmark_categories(app_data(c)); }),
+      command<LocalMain>(
+          "create_bookmark_category", kMain,
+          [](C& c, Text title, std::uint32_t position) { return create_bookmark_category(app_data(c), title, position); },
+          text_arg("title"), u32_arg("position")),
+      command<LocalMain>("rename_bookmark_category", kMain,
+                         [](C& c, Text id, Text title) { return rename_bookmark_category(app_data(c), id, title); },
+                         text_arg("id"), text_arg("title")),
+      command<LocalMain>("delete_bookmark_category", kMain,
+                         [](C& c, Text id) { return delete_bookmark_category(app_data(c), id); }, text_arg("id")),
+      command<LocalMain>(
+          "move_bookmark_category", kMain,
+          [](C& c, Text id, std::uint32_t position) { return move_bookmark_category(app_data(c), id, position); },
+          text_arg("id"), u32_arg("position")),
+      // History and settings.
+      command<LocalMain>("list_history", kMain, [](C& c) { return list_history(app_data(c)); }),
+      command<Settings>("clear_history", kMain, [](C& c) { return clear_history(app_data(c)); }),
+      command<AppPage>("get_app_settings", kMain, [](C& c) { return get_app_settings(app_data(c)); }),
+      command<Settings>("set_search_engine", kMain,
+                        [](C& c, SearchEngine engine) { return set_search_engine(app_data(c), engine); },
+                        enum_arg("engine", &read_search_engine)),
+      command<Settings>(
+          "set_theme_preference", kMain,
+          [](C& c, ThemePreference preference) { return set_theme_preference(app_data(c), preference); },
+          enum_arg("preference", &read_theme_preference)),
+      command<Settings>(
+          "set_keep_running_after_last_window", kMain,
+          [](C& c, bool keep_running) { return set_keep_running_after_last_window(app_data(c), keep_running); },
+          bool_arg("keepRunning")),
+      command<Settings>("get_autostart_enabled", kMain, [](C& c) { return get_autostart_enabled(autostart(c)); }),
+      command<Settings>("set_autostart_enabled", kMain,
+                        [](C& c, bool enabled) { return set_autostart_enabled(autostart(c), enabled); },
+                        bool_arg("enabled")),
+      command<LocalMain>("show_settings_window", kMain, [](C& c) { return show_settings_window_command(c.app); }),
+      command<LocalMain>("get_runtime_info", kMain, &get_runtime_info_command),
   };
 }
 

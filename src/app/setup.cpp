@@ -1,21 +1,29 @@
 #include "app/setup.h"
 
+#include <filesystem>
+#include <memory>
+
+#include "storage/load.h"
 #include "window/placement.h"
 #include "window/restore.h"
+#include "window/state.h"
 
 namespace wispane {
 
 namespace {
 
+// Loading never fails: a missing file is seeded and written, a damaged one
+// gives defaults in memory and is left alone.
 Status load_app_data_step(App& app) {
-  auto folder = TRY(app.app_data_dir());
-  (void)folder;  // TODO(storage): load_app_data and register the AppDataStore.
+  const std::filesystem::path folder = TRY(app.app_data_dir());
+  app.manage<AppDataStore>(std::shared_ptr<AppDataStore>(load_app_data(folder)));
   return ok();
 }
 
+// A missing or damaged file restores nothing and is no error.
 Status load_window_state_step(App& app) {
-  auto folder = TRY(app.app_data_dir());
-  (void)folder;  // TODO(winstate): load_window_state registers the WindowStateStore.
+  const std::filesystem::path folder = TRY(app.app_data_dir());
+  app.manage<WindowStateStore>(load_window_state(folder / kWindowStateFileName));
   return ok();
 }
 

@@ -2,7 +2,7 @@
 """Starts the real program on the private desktop and checks its start-up: the
 launcher shown and centred at 960 x 680, the settings window present but hidden,
 commands answered from the launcher page, set-up run once, and close requests on
-the launcher hiding it while the process keeps running.
+the launcher and the settings window hiding them while the process keeps running.
 
 usage: check_startup.py PROGRAM   (run under tests/integration/with-desktop)
 """
@@ -144,13 +144,27 @@ def run_checks(process, port, data_dir):
     time.sleep(1.0)
     check(process.poll() is None, "the program keeps running after the launcher is closed")
 
-    # The window manager no longer manages the hidden window, so the second
+    # The window manager no longer manages the hidden launcher, so a further
     # close request goes to the window directly, as the manager delivers one.
     display.send_delete_window(launcher)
-    time.sleep(1.0)
+    time.sleep(0.5)
     check(process.poll() is None and not visible_windows("^Wispane$"),
-          "a second close request leaves the launcher hidden and the program running")
+          "a close request on the hidden launcher leaves it hidden and the program running")
     check(safe_eval(port, LAUNCHER_URL, "1 + 1") == 2, "the launcher's page is still alive")
+
+    # The settings window, shown from the launcher's page, closes the same way
+    # each time it is shown and closed again.
+    for attempt in ("first", "second"):
+        kind, value = invoke(port, LAUNCHER_URL, "show_settings_window")
+        shown = wait_for(lambda: visible_windows("^" + SETTINGS_TITLE + "$"), 10)
+        check(kind == "ok" and bool(shown), f"show_settings_window shows the settings window ({attempt} time)")
+        if not shown:
+            break
+        display.request_close_through_wm(shown[0])
+        hidden = wait_for(lambda: not visible_windows("^" + SETTINGS_TITLE + "$"), 10)
+        time.sleep(0.5)
+        check(bool(hidden) and process.poll() is None,
+              f"a close request on the settings window hides it and the program runs on ({attempt} time)")
 
     if first_write is not None:
         check(os.stat(app_data).st_mtime_ns == first_write, "set-up did not run again")

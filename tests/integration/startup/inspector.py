@@ -89,33 +89,64 @@ class EvalError(Exception):
 
 
 def evaluate(port, url, expression, timeout=15.0):
-    """Evaluates `expression` (promises awaited) in the web view showing exactly
-    `url`; answers its JSON value or raises EvalError with the thrown text."""
+    """Evaluates `expression` in the web view showing exactly `url`; a promise
+    is awaited. Answers the JSON value, or raises EvalError with the thrown or
+    rejected text."""
     match = [t for t in targets(port) if t[2] == url]
     if not match:
         raise LookupError(f"no web view shows {url}")
     ws = _WebSocket(port, f"/socket/{match[0][0]}/WebPage", timeout)
     try:
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            message = json.loads(ws.receive())
-            if message.get("method") == "Target.targetCreated":
-                inner = {"id": 1, "method": "Runtime.evaluate",
-                         "params": {"expression": expression, "awaitPromise": True, "returnByValue": True}}
-                ws.send(json.dumps({"id": 1, "method": "Target.sendMessageToTarget",
-                                    "params": {"targetId": message["params"]["targetInfo"]["targetId"],
-                                               "message": json.dumps(inner)}}))
-            elif message.get("method") == "Target.dispatchMessageFromTarget":
-                inner = json.loads(message["params"]["message"])
-                if inner.get("id") != 1:
-                    continue
-                if "error" in inner:
-                    raise RuntimeError(json.dumps(inner["error"]))
-                result = inner["result"]
-                value = result.get("result", {})
-                if result.get("wasThrown"):
-                    raise EvalError(value.get("description") or value.get("value"))
-                return value.get("value")
-        raise TimeoutError(f"no answer from {url}")
+        return _Session(ws).evaluate(expression, time.monotonic() + timeout)
     finally:
         ws.close()
+
+
+class _Session:
+    """One page's protocol, wrapped in the Target domain of the inspector."""
+
+    def __init__(self, ws):
+        self._ws = ws
+        self._target = None
+        self._next_id = 0
+
+    def _call(self, method, params, deadline):
+        self._next_id += 1
+        call_id = self._next_id
+        while self._target is None:
+            self._handle(json.loads(self._ws.receive()), deadline)
+        inner = {"id": call_id, "method": method, "params": params}
+        self._ws.send(json.dumps({"id": call_id, "method": "Target.sendMessageToTarget",
+                                  "params": {"targetId": self._target, "message": json.dumps(inner)}}))
+        while time.monotonic() < deadline:
+            answer = self._handle(json.loads(self._ws.receive()), deadline)
+            if answer is not None and answer.get("id") == call_id:
+                if "error" in answer:
+                    raise RuntimeError(json.dumps(answer["error"]))
+                return answer["result"]
+        raise TimeoutError(f"no answer to {method}")
+
+    def _handle(self, message, deadline):
+        if time.monotonic() > deadline:
+            raise TimeoutError("the inspector did not answer in time")
+        if message.get("method") == "Target.targetCreated":
+            self._target = message["params"]["targetInfo"]["targetId"]
+        elif message.get("method") == "Target.dispatchMessageFromTarget":
+            return json.loads(message["params"]["message"])
+        return None
+
+    def evaluate(self, expression, deadline):
+        result = self._call("Runtime.evaluate", {"expression": expression, "returnByValue": False}, deadline)
+        value = result.get("result", {})
+        if not result.get("wasThrown") and value.get("className") == "Promise" and "objectId" in value:
+            result = self._call("Runtime.awaitPromise",
+                                {"promiseObjectId": value["objectId"], "returnByValue": True}, deadline)
+            value = result.get("result", {})
+        elif not result.get("wasThrown") and value.get("type") == "object" and "objectId" in value:
+            result = self._call("Runtime.callFunctionOn",
+                                {"objectId": value["objectId"], "functionDeclaration": "function() { return this; }",
+                                 "returnByValue": True}, deadline)
+            value = result.get("result", {})
+        if result.get("wasThrown"):
+            raise EvalError(value.get("description") or value.get("value"))
+        return value.get("value")

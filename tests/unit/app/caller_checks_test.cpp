@@ -139,6 +139,7 @@ const Row kRows[] = {
     {"main", "WISPANE://localhost/index.html", Check::Local, kOk},
     {"main", "wispane://localhost", Check::Local, kOk},
     {"main", "wispane://localhost.evil.test/", Check::Local, kNotLocal},
+    {"main", "wispane://LOCALHOST/index.html", Check::Local, kNotLocal},
     {"main", "wispane://other/index.html", Check::Local, kNotLocal},
     {"main", "http://localhost/index.html", Check::Local, kNotLocal},
     {"main", "https://wispane.localhost/index.html", Check::Local, kNotLocal},

@@ -7,7 +7,9 @@
 
 #include "app/shortcut_status.h"
 #include "base/runtime/asio_runtime.h"
+#include "storage/store.h"
 #include "support/fake_platform.h"
+#include "temp_folder.h"
 
 namespace wispane {
 namespace {
@@ -69,6 +71,42 @@ TEST_F(Dispatcher, TheCommandTableNamesEachCommandOnce) {
   for (const CommandRow& row : table) {
     EXPECT_EQ(find_command(table, row.name), &row) << row.name;
   }
+}
+
+// Well-formed values for every argument key of the program's commands; keys a
+// command does not take are ignored.
+const nlohmann::json kEveryArgument = {
+    {"id", "b-1-1"},      {"title", "t"},       {"categoryId", nullptr}, {"position", 0},
+    {"engine", "bing"},   {"preference", "dark"}, {"keepRunning", true},  {"enabled", true},
+    {"browserId", 5},     {"url", "https://a.test/"}, {"zoom", 1},        {"opacity", 1},
+    {"alwaysOnTop", true}, {"hideMode", "none"}, {"source", "menu"},      {"active", true},
+    {"expanded", true},   {"direction", "east"}, {"shortcut", "Ctrl+Alt+K"}};
+
+TEST_F(Dispatcher, RefusesEveryCommandFromARemotePageWithItsChecksText) {
+  for (const CommandRow& row : command_table()) {
+    const char* expected = "调用来源不是应用本地界面";
+    if (row.check == CallerCheck::LocalMain || row.check == CallerCheck::MainForBrowser) {
+      expected = "远程网页无权调用本地命令";
+    } else if (row.check == CallerCheck::Settings) {
+      expected = "远程网页无权调用设置命令";
+    }
+    auto reply = m_app.invoke("browser-content-5", std::string(row.name), kEveryArgument);
+    wait_for_answer(*reply);
+    EXPECT_EQ(reply->value(), expected) << row.name;
+    // A toolbar is no settings page either.
+    if (row.check == CallerCheck::Settings) {
+      auto from_toolbar = m_app.invoke("browser-toolbar-5", std::string(row.name), kEveryArgument);
+      wait_for_answer(*from_toolbar);
+      EXPECT_EQ(from_toolbar->value(), "远程网页无权调用设置命令") << row.name;
+    }
+  }
+}
+
+TEST_F(Dispatcher, RefusesAnEnumerationTextInAnotherCaseNamingTheAllowedOnes) {
+  auto reply = m_app.invoke("browser-content-5", "set_theme_preference", {{"preference", "Dark"}});
+  EXPECT_EQ(reply->value(),
+            "invalid args `preference` for command `set_theme_preference`: "
+            "unknown variant `Dark`, expected one of `system`, `light`, `dark`");
 }
 
 TEST_F(Dispatcher, DecodesArgumentsBeforeTheCallerCheck) {
@@ -160,6 +198,22 @@ TEST_F(Dispatcher, RunsTaskCommandsOnAWorkerAndAnswersOnce) {
   EXPECT_EQ(refused->value(), "远程网页无权调用设置命令");
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   for (const auto& reply : {slow, quick, refused}) EXPECT_EQ(reply->answers(), 1);
+}
+
+TEST_F(Dispatcher, BookmarksThePageTheCallingToolbarsBrowserShows) {
+  TempFolder folder;
+  m_app.manage<AppDataStore>(std::make_shared<AppDataStore>(folder.path() / "app-data.json", AppDataSnapshot{}));
+  {
+    auto registry = lock_browser_registry(m_app.state<BrowserManager>());
+    (*registry)->entries.at(5).title = "Example";
+  }
+  auto added = m_app.invoke("browser-toolbar-5", "add_current_bookmark");
+  ASSERT_EQ(added->state(), FakeReply::State::Resolved) << added->value();
+  auto bookmark = nlohmann::json::parse(added->value());
+  EXPECT_EQ(bookmark["url"], kRemote);
+  EXPECT_EQ(bookmark["title"], "Example");
+  unregister_browser(m_app.state<BrowserManager>(), 5);
+  EXPECT_EQ(m_app.invoke("browser-toolbar-5", "add_current_bookmark")->value(), "浏览窗口已关闭或未注册");
 }
 
 TEST_F(Dispatcher, AnswersTheRuntimeInfoToTheLauncherOnly) {

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/program_state.h"
 #include "app/shortcut_status.h"
+#include "base/files.h"
+#include "storage/store.h"
+#include "window/state.h"
 #include "base/runtime/runtime.h"
 #include "browser/manager.h"
 #include "support/fake_platform.h"
+#include "temp_folder.h"
 #include "window/visibility.h"
 
 namespace wispane {
@@ -39,6 +45,36 @@ TEST(Setup, FailsWithTheResolversTextWhenTheDataFolderIsUnknown) {
   auto status = setup(app);
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error(), "没有数据目录");
+}
+
+class SetupFirstStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_app.set_app_data_dir((m_root.path() / "com.maruvo.wispane").string());
+    ASSERT_TRUE(register_program_state(m_app));
+  }
+  std::filesystem::path data(const char* name) const { return m_root.path() / "com.maruvo.wispane" / name; }
+
+  TempFolder m_root;
+  fake::FakeApp m_app;
+};
+
+TEST_F(SetupFirstStart, SeedsTheAppDataAndRestoresNothing) {
+  ASSERT_TRUE(setup(m_app));
+  // The seeding write creates the folder; the window state is not written.
+  EXPECT_TRUE(std::filesystem::exists(data("app-data.json")));
+  EXPECT_FALSE(std::filesystem::exists(data("window-state.json")));
+  EXPECT_FALSE(lock_app_data(m_app.state<AppDataStore>()).value()->bookmarks.empty());
+  EXPECT_TRUE(window_state_snapshot(m_app.state<WindowStateStore>())->empty());
+}
+
+TEST_F(SetupFirstStart, LeavesAnInvalidWindowStateFileAlone) {
+  std::filesystem::create_directories(data(""));
+  const std::string damaged = R"({"version":2,"windows":[]})";
+  ASSERT_TRUE(write_file_atomic(data("window-state.json"), damaged));
+  ASSERT_TRUE(setup(m_app));
+  EXPECT_TRUE(window_state_snapshot(m_app.state<WindowStateStore>())->empty());
+  EXPECT_EQ(read_file(data("window-state.json")).value(), damaged);
 }
 
 TEST(CollectMonitorWorkAreas, CopiesEachWorkAreaInOrder) {

@@ -1,0 +1,38 @@
+#include "app/exit_rules.h"
+
+#include "base/diag.h"
+#include "platform/global_shortcut.h"
+#include "window/state.h"
+#include "window/visibility.h"
+
+namespace wispane {
+
+void on_run_event(App& app, RunEvent& event) {
+  if (event.kind != RunEventKind::ExitRequested) return;
+  auto& visibility = app.state<VisibilityController>();
+  if (!event.exit_code && !visibility.quitting.load()) {
+    event.prevent_exit();
+    return;
+  }
+  visibility.quitting.exchange(true);
+  if (auto unregistered = app.state<GlobalShortcuts>().unregister_all(); !unregistered) {
+    diag("GLOBAL_SHORTCUT_UNREGISTER_ERROR", unregistered.error());
+  }
+  auto& store = app.state<WindowStateStore>();
+  store.mark_exiting();
+  if (auto saved = save_window_state(store); !saved) diag("WINDOW_STATE_EXIT_ERROR", saved.error());
+}
+
+void on_window_event(App&, Window& window, WindowEvent& event) {
+  if (event.kind != WindowEventKind::CloseRequested) return;
+  if (window.label() != "main" && window.label() != "settings") return;
+  event.prevent_close();
+  // A failed hide leaves the window open; the close stays prevented either way.
+  (void)window.hide();
+}
+
+void exit_app(App& app) {
+  if (!app.exit(0)) app.exit_now(0);
+}
+
+}  // namespace wispane
