@@ -6,6 +6,7 @@
 #include "app/shortcut.h"
 #include "app/tray_menu.h"
 #include "storage/load.h"
+#include "window/placement.h"
 #include "window/restore.h"
 
 namespace wispane {
@@ -26,9 +27,9 @@ Status build_tray_step(App& app) { return build_tray(app); }
 // The start registration of the global shortcut; never fails set-up.
 void register_shortcut_step(App& app) { register_shortcut_at_start(app); }
 
-// Restores the saved browser windows into the monitors' work areas.
-// Hook point: lands with the browser-window factory.
-Status restore_windows_step(App&) { return ok(); }
+// Restores the saved browser windows into the monitors' work areas; only a
+// window that cannot be built is skipped, every other failure fails set-up.
+Status restore_windows_step(App& app) { return restore_browser_windows(app); }
 
 }  // namespace
 
@@ -43,10 +44,7 @@ Status setup(App& app) {
 }
 
 std::vector<PhysicalRect> collect_monitor_work_areas(const std::vector<Monitor>& monitors) {
-  std::vector<PhysicalRect> areas;
-  areas.reserve(monitors.size());
-  for (const Monitor& monitor : monitors) areas.push_back(monitor.work_area);
-  return areas;
+  return work_areas_of(monitors);
 }
 
 }  // namespace wispane
