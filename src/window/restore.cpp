@@ -8,6 +8,7 @@
 
 #include "base/diag.h"
 #include "base/files.h"
+#include "base/url/url.h"
 #include "browser/factory.h"
 #include "browser/manager.h"
 #include "platform/app.h"
@@ -18,7 +19,10 @@ namespace {
 
 constexpr std::string_view kInvalidRestoredIdText = "恢复窗口 ID 无效";
 
-bool has_web_scheme(std::string_view url) { return check_browsing_url(url).has_value(); }
+bool is_web_url(const std::string& url) {
+  std::optional<Url> parsed = Url::parse(url);
+  return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https");
+}
 
 // Undoes a failed build: the id goes (with its reservation) and so does the
 // half-built window; the record stays in the store as it was loaded.
@@ -45,7 +49,7 @@ WindowRecord placed_record(WindowRecord record, const std::vector<PhysicalRect>&
 }  // namespace
 
 bool is_restorable_record(const WindowRecord& r) {
-  return is_valid_browser_id(r.id) && has_web_scheme(r.url) && r.width > 0 && r.height > 0 &&
+  return is_valid_browser_id(r.id) && is_web_url(r.url) && r.width > 0 && r.height > 0 &&
          std::isfinite(r.opacity) && r.opacity >= 0.1 && r.opacity <= 1.0 && std::isfinite(r.zoom) &&
          r.zoom >= 0.5 && r.zoom <= 2.0;
 }
@@ -74,6 +78,12 @@ std::shared_ptr<WindowStateStore> load_window_state(const std::filesystem::path&
   WindowStateStore::Records records;
   if (bytes) records = restorable_records_from(*bytes);
   return std::make_shared<WindowStateStore>(path, std::move(records));
+}
+
+Status load_window_state(App& app) {
+  std::string folder = TRY(app.app_data_dir());
+  app.manage<WindowStateStore>(load_window_state(std::filesystem::path(folder) / kWindowStateFileName));
+  return ok();
 }
 
 Status restore_browser_windows(App& app) {

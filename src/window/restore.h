@@ -23,8 +23,8 @@ class App;
 // At most this many browser windows exist at once, so at most this many come back.
 inline constexpr size_t kMaxRestoredWindows = 5;
 
-// Whether a stored record may be restored: id 1 … 2^53−1, an http or https
-// address, a non-zero size, finite opacity 0.1 … 1.0 and zoom 0.5 … 2.0.
+// Whether a stored record may be restored: id 1 … 2^53−1, an address that
+// parses as a URL (WHATWG) of scheme http or https, a non-zero size, finite opacity 0.1 … 1.0 and zoom 0.5 … 2.0.
 bool is_restorable_record(const WindowRecord& record);
 
 // The records to restore, from the stored ones in file order: the first five
@@ -50,5 +50,10 @@ inline constexpr PhysicalSize kRestoredSizeFloor{480, 320};
 // stays as loaded, to be tried again next time); every other failure ends the
 // restore with its text, leaving the windows already rebuilt in place.
 Status restore_browser_windows(App& app);
+
+// The set-up step: the store for "window-state.json" in the application-data
+// folder, registered with the application. Fails only when that folder cannot
+// be resolved (the framework's error text).
+Status load_window_state(App& app);
 
 }  // namespace wispane

@@ -73,6 +73,48 @@ bool has_right_to_left_script(std::string_view label) {
   return false;
 }
 
+// UTS #46 15.1 maps code points that libidn2 2.3.3's older table disallows or
+// maps elsewhere: the Georgian capitals to their small letters, U+1E9E to U+00DF
+// (not "ss"), U+04C0, U+2132 and U+2183 to their small forms. Their targets are
+// valid in libidn2's table, so mapping them first gives today's result. It also
+// ignores (drops) some default-ignorable code points that the old table
+// disallows: the Hangul fillers, the Khmer inherent vowels, U+180E, U+206A to
+// U+206F and the musical symbol format controls.
+bool newly_ignored(char32_t cp) {
+  return cp == 0x115F || cp == 0x1160 || cp == 0x3164 || cp == 0xFFA0 || cp == 0x17B4 || cp == 0x17B5 ||
+         cp == 0x180E || (cp >= 0x206A && cp <= 0x206F) || (cp >= 0x1D173 && cp <= 0x1D17A);
+}
+
+char32_t newer_mapping(char32_t cp) {
+  if (cp >= 0x10A0 && cp <= 0x10C5) return cp - 0x10A0 + 0x2D00;
+  switch (cp) {
+    case 0x10C7: return 0x2D27;
+    case 0x10CD: return 0x2D2D;
+    case 0x1E9E: return 0x00DF;
+    case 0x04C0: return 0x04CF;
+    case 0x2132: return 0x214E;
+    case 0x2183: return 0x2184;
+    default: return cp;
+  }
+}
+
+std::string with_newer_mappings(const std::string& label) {
+  std::string out;
+  size_t pos = 0;
+  bool changed = false;
+  while (pos < label.size()) {
+    const char32_t cp = decode_utf8(label, pos);
+    if (newly_ignored(cp)) {
+      changed = true;
+      continue;
+    }
+    const char32_t mapped = newer_mapping(cp);
+    changed = changed || mapped != cp;
+    append_utf8(out, mapped);
+  }
+  return changed ? out : label;
+}
+
 // Non-transitional processing in libidn2 adds the IDNA2008 code point checks,
 // which reject much that UTS #46 allows (symbols such as U+2603, the ContextO
 // characters). Transitional processing skips them and still applies the UTS #46
@@ -80,7 +122,13 @@ bool has_right_to_left_script(std::string_view label) {
 // map alike, so such a label is taken from transitional processing.
 // Transitional processing also skips the bidi rule, so labels with
 // right-to-left letters keep the non-transitional verdict.
-std::optional<std::string> idn2_label(const std::string& label, int* error = nullptr) {
+std::optional<std::string> idn2_label(const std::string& original, int* error = nullptr) {
+  const std::string label = with_newer_mappings(original);
+  if (label.empty()) {
+    // Nothing but ignored code points: an empty label.
+    if (error) *error = IDN2_OK;
+    return std::string();
+  }
   int rc = IDN2_OK;
   std::optional<std::string> ace = idn2_lookup(label, IDN2_NONTRANSITIONAL, &rc);
   const bool idna2008_only = rc == IDN2_DISALLOWED || rc == IDN2_CONTEXTO || rc == IDN2_CONTEXTO_NO_RULE ||
@@ -119,16 +167,36 @@ std::optional<std::string> map_label_in_pieces(std::string_view label) {
     }
     size_t end = ascii ? i + 1 : i;
     while (non_ascii(end)) ++end;
-    const std::optional<std::string> ace = idn2_label(std::string(label.substr(i, end - i)));
+    // A run right after a hyphen may start with a combining mark, which is
+    // fine inside a label but not at the start of the piece: a digit (which
+    // combines with nothing) stands in for the hyphen and is taken off again.
+    const bool after_hyphen = !ascii && i > 0 && label[i - 1] == '-';
+    // Built by appending: GCC 12 at -O2 reports a false -Wrestrict overlap
+    // for insert(0, ...) on a fresh string.
+    std::string piece;
+    piece.reserve(end - i + 1);
+    if (after_hyphen) piece.push_back('0');
+    piece.append(label.substr(i, end - i));
+    const std::optional<std::string> ace = idn2_label(piece);
     if (!ace) return std::nullopt;
-    const std::optional<std::u32string> unicode = ace_to_unicode(*ace);
+    std::optional<std::u32string> unicode = ace_to_unicode(*ace);
     if (!unicode) return std::nullopt;
+    if (after_hyphen) {
+      if (unicode->empty() || unicode->front() != U'0') return std::nullopt;
+      unicode->erase(0, 1);
+    }
     mapped += *unicode;
     i = end;
   }
   bool ascii = true;
   for (char32_t cp : mapped) ascii = ascii && cp < 0x80;
-  if (ascii) return to_utf8(mapped);
+  if (ascii) {
+    // A label mapped into the "xn--" form (from full-width letters, say) would
+    // need the A-label checks; it is refused instead, as no real name does it.
+    std::string result = to_utf8(mapped);
+    if (starts_with_ace_prefix(result)) return std::nullopt;
+    return result;
+  }
   const std::optional<std::string> encoded = punycode_encode(mapped);
   if (!encoded) return std::nullopt;
   return "xn--" + *encoded;

@@ -7,6 +7,7 @@
 
 #include "base/diag.h"
 #include "base/files.h"
+#include "support/fake_platform.h"
 #include "window/restore.h"
 
 namespace wispane {
@@ -74,6 +75,8 @@ TEST_F(LoadWindowStateTest, EachFileGivesItsRestorableRecordsAndStaysUntouched) 
       {"array-form-short.json", {}},
       // Records outside the limits are dropped one by one.
       {"skipped-records.json", {11, 9007199254740991}},
+      // The address must parse as an http or https URL.
+      {"addresses.json", {2, 3, 7}},
       // The first five that pass, in id order.
       {"seven-records.json", {1, 2, 7, 8, 9}},
       {"duplicate-ids.json", {2, 4}},
@@ -96,6 +99,11 @@ TEST_F(LoadWindowStateTest, KeptRecordsKeepTheirValuesAsStored) {
   const WindowRecord five{5, "https://array.example/", -5, 6, 1024, 768, 0.75, 1.5, false, HideMode::leave};
   EXPECT_EQ(array.at(0), five);
 
+  // Addresses are kept as stored, not as the parser would write them.
+  std::vector<WindowRecord> addresses = load_fixture("addresses.json");
+  EXPECT_EQ(addresses.at(0).url, "HTTPS://Upper.Example/");
+  EXPECT_EQ(addresses.at(1).url, " https://padded.example/ ");
+
   // Of two records with one id, the one later in the file wins.
   EXPECT_EQ(load_fixture("duplicate-ids.json").at(1).url, "https://second.example/");
   EXPECT_EQ(load_fixture("duplicates-count.json").at(0).x, 4);
@@ -117,6 +125,20 @@ TEST_F(LoadWindowStateTest, ALoadedFileSavesAndLoadsAgainToTheSameRecords) {
   auto store = load_window_state(m_path);
   ASSERT_TRUE(save_window_state(*store));
   EXPECT_EQ(window_state_snapshot(*load_window_state(m_path)).value(), first);
+}
+
+TEST_F(LoadWindowStateTest, TheSetUpStepRegistersTheStoreOrAnswersTheFolderError) {
+  fake::FakeApp app;
+  app.failures().fail_next("app_data_dir", "无法解析应用数据目录");
+  EXPECT_EQ(load_window_state(app).error(), "无法解析应用数据目录");
+  EXPECT_EQ(app.try_state<WindowStateStore>(), nullptr);
+
+  load_fixture("two-windows.json");
+  app.set_app_data_dir(m_dir.string());
+  ASSERT_TRUE(load_window_state(app));
+  WindowStateStore& store = app.state<WindowStateStore>();
+  EXPECT_EQ(store.path(), m_path);
+  EXPECT_EQ(ids(window_state_snapshot(store).value()), (std::vector<uint64_t>{3, 7}));
 }
 
 }  // namespace

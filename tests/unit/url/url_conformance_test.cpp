@@ -176,15 +176,10 @@ TEST(UrlConformance, ParserVectorsGiveEveryComponentOrFailure) {
 }
 
 // Domain to ASCII goes through Debian 12's libidn2 2.3.3, whose UTS #46 tables
-// predate these vectors (UTS #46 15.1 changed these code points' status).
+// predate these vectors (UTS #46 15.1 changed these code points' status; the
+// changes whose targets libidn2 knows are applied before it, see idna.cpp).
 const std::map<std::string, std::string> kToAsciiExceptions = {
-    {"look\u180Eout.net", "libidn2 rejects U+180E, which UTS #46 now ignores"},
-    {"look\u206Bout.net", "libidn2 rejects U+206B, which UTS #46 now ignores"},
-    {"\u04C0.com", "libidn2 rejects U+04C0, which UTS #46 now maps to U+04CF"},
     {"\U0002F868.com", "libidn2 rejects U+2F868, which UTS #46 now maps to U+36FC"},
-    {"\u2183.com", "libidn2 rejects U+2183, which UTS #46 now maps to U+2184"},
-    {"\u1E9E.com", "libidn2 maps U+1E9E to \"ss\"; UTS #46 now maps it to U+00DF"},
-    {"\u1E9E.foo.com", "libidn2 maps U+1E9E to \"ss\"; UTS #46 now maps it to U+00DF"},
 };
 
 TEST(UrlConformance, DomainToAsciiVectors) {

@@ -1,0 +1,23 @@
+# The pages in the real framework: the program's configuration with the built
+# pages, under Xvfb, openbox and a private D-Bus session. pages_host stands in
+# for the program around the pages (see pages_host.cpp).
+# Needs the configuration with the embedded pages; until config/ provides it
+# there is nothing to host.
+if(NOT TARGET wispane_config_pages OR NOT EXISTS ${PROJECT_SOURCE_DIR}/config/app_config.h)
+  return()
+endif()
+
+add_executable(pages_host ${CMAKE_CURRENT_LIST_DIR}/pages_host.cpp)
+target_link_libraries(pages_host PRIVATE wispane_platform_gtk wispane_config)
+wispane_warnings(pages_host)
+
+set(pages_with_desktop ${PROJECT_SOURCE_DIR}/tests/integration/with-desktop)
+# The probe page both from the local origin and over http from the harness's
+# page server, which serves the same built files.
+add_test(NAME integration.pages.probe
+  COMMAND ${CMAKE_COMMAND} -E env WISPANE_TEST_PAGES=${WISPANE_PAGES_DIST}
+    ${pages_with_desktop} ${CMAKE_CURRENT_LIST_DIR}/pages/probe_check.sh $<TARGET_FILE:pages_host>)
+add_test(NAME integration.pages.shell
+  COMMAND ${pages_with_desktop} python3 ${CMAKE_CURRENT_LIST_DIR}/pages/shell_check.py $<TARGET_FILE:pages_host>
+    ${CMAKE_CURRENT_BINARY_DIR}/pages-screenshots)
+set_tests_properties(integration.pages.probe integration.pages.shell PROPERTIES LABELS integration TIMEOUT 120)
