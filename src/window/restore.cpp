@@ -19,7 +19,10 @@ namespace {
 
 constexpr std::string_view kInvalidRestoredIdText = "恢复窗口 ID 无效";
 
-bool has_web_scheme(std::string_view url) { return check_browsing_url(url).has_value(); }
+bool is_web_url(const std::string& url) {
+  std::optional<Url> parsed = Url::parse(url);
+  return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https");
+}
 
 // Undoes a failed build: the id goes (with its reservation) and so does the
 // half-built window; the record stays in the store as it was loaded.
@@ -46,7 +49,7 @@ WindowRecord placed_record(WindowRecord record, const std::vector<PhysicalRect>&
 }  // namespace
 
 bool is_restorable_record(const WindowRecord& r) {
-  return is_valid_browser_id(r.id) && has_web_scheme(r.url) && r.width > 0 && r.height > 0 &&
+  return is_valid_browser_id(r.id) && is_web_url(r.url) && r.width > 0 && r.height > 0 &&
          std::isfinite(r.opacity) && r.opacity >= 0.1 && r.opacity <= 1.0 && std::isfinite(r.zoom) &&
          r.zoom >= 0.5 && r.zoom <= 2.0;
 }

@@ -40,11 +40,6 @@ WindowStateStore::Records restorable_records_from(std::string_view bytes);
 // with the records to restore. Writes nothing and reports nothing.
 std::shared_ptr<WindowStateStore> load_window_state(const std::filesystem::path& path);
 
-// The set-up step: the store for "window-state.json" in the application-data
-// folder, registered with the application. Fails only when that folder cannot
-// be resolved (the framework's error text).
-Status load_window_state(App& app);
-
 // Smaller saved windows come back this large (physical pixels).
 inline constexpr PhysicalSize kRestoredSizeFloor{480, 320};
 
@@ -55,5 +50,10 @@ inline constexpr PhysicalSize kRestoredSizeFloor{480, 320};
 // stays as loaded, to be tried again next time); every other failure ends the
 // restore with its text, leaving the windows already rebuilt in place.
 Status restore_browser_windows(App& app);
+
+// The set-up step: the store for "window-state.json" in the application-data
+// folder, registered with the application. Fails only when that folder cannot
+// be resolved (the framework's error text).
+Status load_window_state(App& app);
 
 }  // namespace wispane
