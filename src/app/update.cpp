@@ -25,11 +25,11 @@ Result<std::optional<OfferedUpdate>> check_offered(Updater& updater) {
 
 }  // namespace
 
-UpdateSettings compiled_update_settings() { return {build::kUpdateEndpoint, build::kUpdatePubkey}; }
+UpdateSource compiled_update_source() { return {build::kUpdateEndpoint, build::kUpdatePubkey}; }
 
 std::string compiled_update_setting(std::string_view setting) { return trim_unicode(setting); }
 
-Result<std::optional<UpdateConfig>> load_update_config(const UpdateSettings& settings) {
+Result<std::optional<UpdateConfig>> load_update_config(const UpdateSource& settings) {
   const std::string endpoint = compiled_update_setting(settings.endpoint);
   std::string pubkey = compiled_update_setting(settings.pubkey);
   if (endpoint.empty() && pubkey.empty()) return std::optional<UpdateConfig>();
@@ -66,7 +66,7 @@ json::Value update_check_result_json(const UpdateCheckResult& result) {
   return reply;
 }
 
-Result<UpdateCheckResult> check_for_updates(App& app, const UpdateSettings& settings) {
+Result<UpdateCheckResult> check_for_updates(App& app, const UpdateSource& settings) {
   UpdateCheckResult result;
   result.current_version = app.config().version;
   const std::optional<UpdateConfig> config = TRY(load_update_config(settings));
@@ -88,7 +88,7 @@ Result<UpdateCheckResult> check_for_updates(App& app, const UpdateSettings& sett
   return result;
 }
 
-Status install_update(App& app, const UpdateSettings& settings) {
+Status install_update(App& app, const UpdateSource& settings) {
   const std::optional<UpdateConfig> config = TRY(load_update_config(settings));
   if (!config) return Error{std::string(kNotConfiguredInstallText)};
   // The offer of an earlier check is not remembered: ask again.
@@ -102,13 +102,13 @@ Status install_update(App& app, const UpdateSettings& settings) {
 }
 
 Result<json::Value> check_for_updates_command(App& app) {
-  return update_check_result_json(TRY(check_for_updates(app, compiled_update_settings())));
+  return update_check_result_json(TRY(check_for_updates(app, compiled_update_source())));
 }
 
 Result<json::Value> install_update_command(App& app) {
   // NOTE: the page still gets its one answer (null) once the restart has been
   // asked for; the bridge answers every request exactly once.
-  TRY(install_update(app, compiled_update_settings()));
+  TRY(install_update(app, compiled_update_source()));
   return json::Value(nullptr);
 }
 

@@ -20,14 +20,14 @@ namespace wispane {
 
 class App;
 
-// The two settings as they were written into the build.
-struct UpdateSettings {
+// The update endpoint and signature public key as they were written into the build.
+struct UpdateSource {
   std::string_view endpoint;
   std::string_view pubkey;
 };
 
-// The settings of this build (both empty unless the build was given them).
-UpdateSettings compiled_update_settings();
+// Those of this build (both empty unless the build was given them).
+UpdateSource compiled_update_source();
 
 // One build-time setting with leading and trailing white space removed.
 std::string compiled_update_setting(std::string_view setting);
@@ -40,7 +40,7 @@ struct UpdateConfig {
 
 // None when both settings are empty (updates not configured); an error when
 // only one is given, the endpoint is not a URL or is not HTTPS.
-Result<std::optional<UpdateConfig>> load_update_config(const UpdateSettings& settings);
+Result<std::optional<UpdateConfig>> load_update_config(const UpdateSource& settings);
 
 // An updater for exactly the configured endpoint and key, from the facility's
 // own configuration.
@@ -59,13 +59,13 @@ struct UpdateCheckResult {
 json::Value update_check_result_json(const UpdateCheckResult& result);
 
 // check_for_updates: whether the endpoint offers a newer version.
-Result<UpdateCheckResult> check_for_updates(App& app, const UpdateSettings& settings);
+Result<UpdateCheckResult> check_for_updates(App& app, const UpdateSource& settings);
 
 // install_update: checks again, downloads the offered package, has its
 // signature checked and installs it, then asks the framework to restart
 // (through the exit rules). Answers only when something failed before the
 // restart was asked for.
-Status install_update(App& app, const UpdateSettings& settings);
+Status install_update(App& app, const UpdateSource& settings);
 
 // The command bodies, with the settings of this build.
 Result<json::Value> check_for_updates_command(App& app);

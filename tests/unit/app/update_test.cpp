@@ -12,10 +12,10 @@
 namespace wispane {
 namespace {
 
-constexpr UpdateSettings kConfigured{"https://updates.example.com/wispane/latest.json", "RWQkey"};
+constexpr UpdateSource kConfigured{"https://updates.example.com/wispane/latest.json", "RWQkey"};
 
 TEST(UpdateConfig, BothSettingsEmptyMeansNotConfigured) {
-  for (const UpdateSettings& settings : {UpdateSettings{"", ""}, UpdateSettings{" \t", "\n "}}) {
+  for (const UpdateSource& settings : {UpdateSource{"", ""}, UpdateSource{" \t", "\n "}}) {
     auto config = load_update_config(settings);
     ASSERT_TRUE(config) << config.error();
     EXPECT_FALSE(config->has_value());
@@ -24,7 +24,7 @@ TEST(UpdateConfig, BothSettingsEmptyMeansNotConfigured) {
 
 TEST(UpdateConfig, InvalidSettingsAreRefusedWithTheirTexts) {
   struct Case {
-    UpdateSettings settings;
+    UpdateSource settings;
     const char* error;
   };
   const Case cases[] = {
@@ -50,7 +50,7 @@ TEST(UpdateConfig, AnUpperCaseSchemeIsAcceptedAndSurroundingBlanksGo) {
 }
 
 TEST(UpdateConfig, ThisBuildHasNoUpdateSource) {
-  auto config = load_update_config(compiled_update_settings());
+  auto config = load_update_config(compiled_update_source());
   ASSERT_TRUE(config) << config.error();
   EXPECT_FALSE(config->has_value());
 }
@@ -66,11 +66,11 @@ class UpdateCommands : public ::testing::Test {
     config.version = "0.1.7";
     return config;
   }
-  std::string check(const UpdateSettings& settings = kConfigured) {
+  std::string check(const UpdateSource& settings = kConfigured) {
     auto result = check_for_updates(m_app, settings);
     return result ? update_check_result_json(*result).dump() : "error: " + result.error();
   }
-  std::string install(const UpdateSettings& settings = kConfigured) {
+  std::string install(const UpdateSource& settings = kConfigured) {
     Status installed = install_update(m_app, settings);
     return installed ? "installed" : "error: " + installed.error();
   }
