@@ -5,6 +5,8 @@
 
 #include "app/runtime_info.h"
 #include "app/settings_commands.h"
+#include "app/shortcut.h"
+#include "app/update.h"
 #include "browser/caller_labels.h"
 #include "platform/autostart.h"
 #include "storage/bookmark_commands.h"
@@ -13,6 +15,8 @@
 #include "storage/store.h"
 #include "base/runtime/runtime.h"
 #include "browser/commands.h"
+#include "browser/toolbar_commands.h"
+#include "browser/window_commands.h"
 
 namespace wispane {
 
@@ -20,6 +24,8 @@ namespace {
 
 AppDataStore& app_data(CommandContext& context) { return context.app.state<AppDataStore>(); }
 Autostart& autostart(CommandContext& context) { return context.app.state<Autostart>(); }
+// The browser that the CallerBrowser check resolved.
+const BrowserLabels& caller_browser(CommandContext& context) { return *context.browser; }
 
 // The page the calling toolbar's browser shows, as the registry keeps it.
 CommandReply add_current_bookmark_command(CommandContext& context) {
@@ -41,9 +47,67 @@ std::vector<CommandRow> build_command_table() {
       // Browser windows.
       command<LocalMain>("open_browser", Runs::Task, [](C& c, Text url) { return open_browser_command(c.app, url); },
                          text_arg("url")),
-      command<AppPage>("new_browser", Runs::Task, [](C& c, TextOrNull url) { return new_browser_command(c.app, url); },
-                       text_or_null_arg("url")),
+      command<AppPage>("new_browser", Runs::Task,
+                       [](C& c, TextOrNull url) { return new_browser_command(c.app, url); }, text_or_null_arg("url")),
       command<Settings>("clear_site_data", Runs::Task, [](C& c) { return clear_site_data_command(c.app); }),
+      command<Toolbar>("close_browser", kMain, [](C& c) { return close_browser_command(c.app, c.caller.label()); }),
+      command<LocalMain>("list_browser_windows", kMain, [](C& c) { return list_browser_windows_command(c.app); }),
+      command<MainForBrowser>("focus_browser_window", kMain,
+                              [](C& c, std::uint64_t id) { return show_browser_window_command(c.app, id); },
+                              u64_arg("browserId")),
+      command<MainForBrowser>("show_browser_window", kMain,
+                              [](C& c, std::uint64_t id) { return show_browser_window_command(c.app, id); },
+                              u64_arg("browserId")),
+      command<MainForBrowser>("hide_browser_window", kMain,
+                              [](C& c, std::uint64_t id) { return hide_browser_window_command(c.app, id); },
+                              u64_arg("browserId")),
+      command<MainForBrowser>("close_browser_window", kMain,
+                              [](C& c, std::uint64_t id) { return close_browser_window_command(c.app, id); },
+                              u64_arg("browserId")),
+      command<LocalMain>("show_all_browser_windows", kMain,
+                         [](C& c) { return show_all_browser_windows_command(c.app); }),
+      command<LocalMain>("hide_all_browser_windows", kMain,
+                         [](C& c) { return hide_all_browser_windows_command(c.app); }),
+      command<LocalMain>("close_all_browser_windows", kMain,
+                         [](C& c) { return close_all_browser_windows_command(c.app); }),
+      // A browser window's own pages acting on their window.
+      command<CallerBrowser>("get_browser_window_state", kMain,
+                             [](C& c) { return get_browser_window_state(c.app, caller_browser(c)); }),
+      command<CallerBrowser>("set_browser_zoom", kMain,
+                             [](C& c, double zoom) { return set_browser_zoom(c.app, caller_browser(c), zoom); },
+                             number_arg("zoom")),
+      command<CallerBrowser>(
+          "set_browser_opacity", kMain,
+          [](C& c, double opacity) { return set_browser_opacity(c.app, caller_browser(c), opacity); },
+          number_arg("opacity")),
+      command<CallerBrowser>(
+          "set_browser_always_on_top", kMain,
+          [](C& c, bool on_top) { return set_browser_always_on_top(c.app, caller_browser(c), on_top); },
+          bool_arg("alwaysOnTop")),
+      command<CallerBrowser>(
+          "set_browser_hide_mode", kMain,
+          [](C& c, HideMode mode) { return set_browser_hide_mode(c.app, caller_browser(c), mode); },
+          enum_arg("hideMode", &deserialize_hide_mode)),
+      command<CallerBrowser>(
+          "set_browser_interaction_active", kMain,
+          [](C& c, Text source, bool active) {
+            return set_browser_interaction_active(c.app, caller_browser(c), source, active);
+          },
+          text_arg("source"), bool_arg("active")),
+      command<CallerBrowser>(
+          "set_browser_toolbar_expanded", kMain,
+          [](C& c, bool expanded) { return set_browser_toolbar_expanded(c.app, caller_browser(c), expanded); },
+          bool_arg("expanded")),
+      command<CallerBrowser>("start_browser_drag", kMain,
+                             [](C& c) { return start_browser_drag(c.app, caller_browser(c)); }),
+      command<CallerBrowser>(
+          "start_browser_resize", kMain,
+          [](C& c, Text direction) { return start_browser_resize(c.app, caller_browser(c), direction); },
+          text_arg("direction")),
+      command<AppPage>(
+          "set_content_opacity", kMain,
+          [](C& c, double opacity) { return set_content_opacity(c.app, c.caller.label(), opacity); },
+          number_arg("opacity")),
       // Bookmarks.
       command<LocalMain>("list_bookmarks", kMain, [](C& c) { return list_bookmarks(app_data(c)); }),
       command<Toolbar>("add_current_bookmark", kMain, &add_current_bookmark_command),
@@ -94,7 +158,13 @@ std::vector<CommandRow> build_command_table() {
                         [](C& c, bool enabled) { return set_autostart_enabled(autostart(c), enabled); },
                         bool_arg("enabled")),
       command<LocalMain>("show_settings_window", kMain, [](C& c) { return show_settings_window_command(c.app); }),
+      // Global shortcut, runtime state and updates.
+      command<Settings>("set_global_shortcut", kMain,
+                        [](C& c, Text shortcut) { return set_global_shortcut(c.app, shortcut); },
+                        text_arg("shortcut")),
       command<LocalMain>("get_runtime_info", kMain, &get_runtime_info_command),
+      command<Settings>("check_for_updates", Runs::Task, [](C& c) { return check_for_updates_command(c.app); }),
+      command<Settings>("install_update", Runs::Task, [](C& c) { return install_update_command(c.app); }),
   };
 }
 

@@ -11,6 +11,7 @@
 #include "app/dispatcher.h"
 #include "app/exit_rules.h"
 #include "app/program_state.h"
+#include "app/second_instance.h"
 #include "app/setup.h"
 #include "base/diag.h"
 #include "base/result.h"
@@ -83,9 +84,7 @@ void run(int argc, char** argv) {
   hooks.setup = &start_program;
   hooks.invoke_handler = &invoke_handler;
   hooks.on_run_event = &on_run_event;
-  // Hook point: a second launch brings a browser window or the launcher forward
-  // once that handler lands; until then the hand-over is accepted and ignored.
-  hooks.on_second_instance = [](App&, std::vector<std::string>, std::string) {};
+  hooks.on_second_instance = &on_second_instance;
   run_app(build_config_on_large_stack(), std::move(hooks), argc, argv);
 }
 

@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/shortcut.h"
+#include "app/tray_menu.h"
 #include "storage/load.h"
+#include "window/placement.h"
 #include "window/restore.h"
 
 namespace wispane {
@@ -19,16 +22,14 @@ Status load_app_data_step(App& app) {
 }
 
 // The tray menu and icon with their handler; its failure fails set-up.
-// Hook point: the tray build lands with the tray handlers.
-Status build_tray_step(App&) { return ok(); }
+Status build_tray_step(App& app) { return build_tray(app); }
 
 // The start registration of the global shortcut; never fails set-up.
-// Hook point: lands with the shortcut handler.
-void register_shortcut_step(App&) {}
+void register_shortcut_step(App& app) { register_shortcut_at_start(app); }
 
-// Restores the saved browser windows into the monitors' work areas.
-// Hook point: lands with the browser-window factory.
-Status restore_windows_step(App&) { return ok(); }
+// Restores the saved browser windows into the monitors' work areas; only a
+// window that cannot be built is skipped, every other failure fails set-up.
+Status restore_windows_step(App& app) { return restore_browser_windows(app); }
 
 }  // namespace
 
@@ -43,10 +44,7 @@ Status setup(App& app) {
 }
 
 std::vector<PhysicalRect> collect_monitor_work_areas(const std::vector<Monitor>& monitors) {
-  std::vector<PhysicalRect> areas;
-  areas.reserve(monitors.size());
-  for (const Monitor& monitor : monitors) areas.push_back(monitor.work_area);
-  return areas;
+  return work_areas_of(monitors);
 }
 
 }  // namespace wispane

@@ -52,7 +52,7 @@ Status remove_saved_record(WindowStateStore& store, const WindowRecord& saved) {
 
 void relayout_and_record(App& app, const BrowserLabels& labels, Window& window, PhysicalSize inner_size) {
   const std::uint64_t id = labels.browser_id;
-  suppress_auto_hide(app.state<VisibilityController>(), id, system_monotonic_clock());
+  suppress_auto_hide(app.state<VisibilityController>(), id);
   const ToolbarState toolbar =
       is_toolbar_expanded(app.state<BrowserManager>(), id) ? ToolbarState::Expanded : ToolbarState::Collapsed;
   (void)layout_browser_children(app, labels, window, inner_size, toolbar);
@@ -66,7 +66,7 @@ void on_browser_window_event(App& app, const BrowserLabels& labels, Window& wind
   auto& visibility = app.state<VisibilityController>();
   switch (event.kind) {
     case WindowEventKind::Moved:
-      suppress_auto_hide(visibility, id, system_monotonic_clock());
+      suppress_auto_hide(visibility, id);
       record_window_geometry(app, id, window);
       break;
     case WindowEventKind::Resized:

@@ -1,9 +1,10 @@
 #pragma once
 
 // Bringing back the browser windows of the last run: loading
-// "window-state.json" into the WindowStateStore. A damaged or foreign file
-// never stops the start; it simply restores nothing and stays as it is until
-// the next save replaces it.
+// "window-state.json" into the WindowStateStore, and rebuilding one window per
+// kept record on the monitors present now. A damaged or foreign file never
+// stops the start; it simply restores nothing and stays as it is until the
+// next save replaces it.
 
 #include <cstddef>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "platform/geometry.h"
 #include "window/state.h"
 
 namespace wispane {
@@ -37,6 +39,17 @@ WindowStateStore::Records restorable_records_from(std::string_view bytes);
 // Reads the file at `path` (none when it cannot be read) and creates the store
 // with the records to restore. Writes nothing and reports nothing.
 std::shared_ptr<WindowStateStore> load_window_state(const std::filesystem::path& path);
+
+// Smaller saved windows come back this large (physical pixels).
+inline constexpr PhysicalSize kRestoredSizeFloor{480, 320};
+
+// Rebuilds one browser window per saved record, in ascending id order, with its
+// id, address and display settings, placed into the work areas of the monitors
+// present now. A window that cannot be built is written as
+// "WINDOW_RESTORE_ERROR id={} error={}", cleaned up and skipped (its record
+// stays as loaded, to be tried again next time); every other failure ends the
+// restore with its text, leaving the windows already rebuilt in place.
+Status restore_browser_windows(App& app);
 
 // The set-up step: the store for "window-state.json" in the application-data
 // folder, registered with the application. Fails only when that folder cannot

@@ -196,6 +196,8 @@ Result<StateFile> decode_window_state(std::string_view bytes) {
 
 std::string_view write_hide_mode(HideMode mode) { return mode == HideMode::leave ? "leave" : "none"; }
 
+Result<HideMode> deserialize_hide_mode(const json::Value& value) { return read_hide_mode(value); }
+
 Result<HideMode> hide_mode_from_name(std::string_view name) { return read_hide_mode(json::Value(std::string(name))); }
 
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {

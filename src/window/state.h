@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/guarded.h"
+#include "base/json/read.h"
 #include "base/result.h"
 #include "base/runtime/runtime.h"
 
@@ -158,6 +159,9 @@ Result<StateFile> decode_window_state(std::string_view bytes);
 
 // "none" or "leave".
 std::string_view write_hide_mode(HideMode mode);
+// A hide mode given as JSON: the string "none" or "leave"; any other value's
+// reason names the two accepted texts.
+Result<HideMode> deserialize_hide_mode(const json::Value& value);
 // The exact text "none" or "leave"; any other text names the two accepted ones.
 Result<HideMode> hide_mode_from_name(std::string_view name);
 

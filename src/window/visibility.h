@@ -1,10 +1,16 @@
 #pragma once
 
-// The auto-hide bookkeeping shared by the watchers, the window events and the
-// toolbar commands, together with the last active browser and the program's
-// quitting flag. One instance lives for the whole run.
+// Auto-hide: a browser window in hide mode leave hides itself once the pointer,
+// having been inside it, leaves it, unless the user is busy in its toolbar or
+// has just moved or resized it. This is the bookkeeping shared by the watchers,
+// the window events and the toolbar commands, together with the last active
+// browser and the program's quitting flag (one instance for the whole run), the
+// per-window watcher, and the hiding of one or all windows (media paused first).
+//
+// The three tables have one lock each; nothing here holds two of them at once.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -19,6 +25,7 @@ namespace wispane {
 
 class App;
 class WebView;
+class Window;
 
 class VisibilityController {
  public:
@@ -27,10 +34,13 @@ class VisibilityController {
   // A browser has an entry only while its set is non-empty.
   using InteractionSources = std::unordered_map<std::uint64_t, std::set<std::string>>;
 
-  VisibilityController()
+  // `clock` gives the instants of the suppression deadlines; tests pass a
+  // ManualClock. It must outlive the controller.
+  explicit VisibilityController(const MonotonicClock& clock = system_monotonic_clock())
       : suppress_until("自动隐藏抑制状态不可用"),
         pointer_entered("指针进入状态不可用"),
-        interaction_sources("交互抑制状态不可用") {}
+        interaction_sources("交互抑制状态不可用"),
+        m_clock(clock) {}
   VisibilityController(const VisibilityController&) = delete;
   VisibilityController& operator=(const VisibilityController&) = delete;
 
@@ -42,7 +52,15 @@ class VisibilityController {
   Guarded<InteractionSources> interaction_sources;
   // Set once the program has decided to end; never cleared.
   std::atomic<bool> quitting{false};
+
+  const MonotonicClock& clock() const { return m_clock; }
+
+ private:
+  const MonotonicClock& m_clock;
 };
+
+// How often a watcher looks at its window.
+inline constexpr std::chrono::milliseconds kAutoHidePeriod{100};
 
 // How long a move, resize or drag holds auto-hide off.
 inline constexpr MonotonicClock::Duration kAutoHideSuppression = std::chrono::milliseconds(750);
@@ -56,8 +74,13 @@ inline constexpr std::string_view kMediaPauseScript =
 // nothing when the lock is unusable.
 void reset_pointer_entered(VisibilityController& controller, std::uint64_t id);
 
-// Holds auto-hide off until `clock.now()` + 750 ms, replacing an earlier
-// deadline. Does nothing when the lock is unusable.
+// The pointer has been inside the window. Does nothing when the lock is unusable.
+void mark_pointer_entered(VisibilityController& controller, std::uint64_t id);
+
+// Holds auto-hide off until now + 750 ms on the controller's clock, replacing
+// an earlier deadline. Does nothing when the lock is unusable.
+void suppress_auto_hide(VisibilityController& controller, std::uint64_t id);
+// The same with the instant taken from `clock`.
 void suppress_auto_hide(VisibilityController& controller, std::uint64_t id, const MonotonicClock& clock);
 
 // Removes the browser's interaction sources; the caller holds their lock.
@@ -71,9 +94,24 @@ void forget_browser_visibility(VisibilityController& controller, std::uint64_t i
 Status pause_media_script(WebView& content);
 
 // The auto-hide watcher of one browser window, started once per window on the
-// asynchronous runtime and never awaited; it ends by itself when the program
-// quits, the window's saved record goes or the window is gone.
-// NOTE: the watcher's ticks are not written yet; for now it ends at once.
+// asynchronous runtime and never awaited. Every 100 ms (the first look 100 ms
+// after the start) it decides whether to hide the window; it ends by itself
+// when the program quits, the window's saved record goes or the window is gone.
+// Each look is a timed task of its own, so a watcher holds no thread between looks.
 void run_auto_hide_watcher(App& app, std::uint64_t id);
+
+enum class WatcherStep { Continue, End };
+
+// One look of the watcher (the steps after its sleep); answers whether it goes on.
+WatcherStep auto_hide_tick(App& app, std::uint64_t id);
+
+// Pauses the page's media (a failure is written as
+// "MEDIA_PAUSE_BEFORE_HIDE_ERROR id={} error={}" and the hiding goes on), then
+// hides the outer window; the framework's text when the hide fails.
+Status hide_browser_window(App& app, std::uint64_t id, Window& window);
+
+// Hides every saved browser window whose outer window exists, in ascending id
+// order; the first failure ends the loop and is the answer.
+Status hide_all_browser_windows(App& app);
 
 }  // namespace wispane

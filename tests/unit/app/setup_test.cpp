@@ -11,7 +11,9 @@
 #include "window/state.h"
 #include "base/runtime/runtime.h"
 #include "browser/manager.h"
+#include "support/fake_global_shortcut.h"
 #include "support/fake_platform.h"
+#include "support/fake_tray.h"
 #include "temp_folder.h"
 #include "window/visibility.h"
 
@@ -52,6 +54,8 @@ class SetupFirstStart : public ::testing::Test {
   void SetUp() override {
     m_app.set_app_data_dir((m_root.path() / "com.maruvo.wispane").string());
     ASSERT_TRUE(register_program_state(m_app));
+    m_app.manage<Tray>(std::make_shared<testing::FakeTray>());
+    m_app.manage<GlobalShortcuts>(std::make_shared<testing::FakeGlobalShortcuts>());
   }
   std::filesystem::path data(const char* name) const { return m_root.path() / "com.maruvo.wispane" / name; }
 

@@ -36,7 +36,7 @@ class BrowserFixture : public ::testing::Test {
     m_dir = ::mkdtemp(tmpl);
     m_app.set_monitors({Monitor{"DP-1", {0, 0}, {1920, 1080}, {0, 0, 1920, 1040}, 1.0}}, 0);
     m_app.emplace_state<BrowserManager>();
-    m_app.emplace_state<VisibilityController>();
+    m_app.emplace_state<VisibilityController>(m_app.clock());
     m_runtime = std::make_shared<ManualRuntime>(m_app.clock());
     m_app.manage<Runtime>(m_runtime);
     m_states = std::make_shared<WindowStateStore>(state_path(), WindowStateStore::Records{});

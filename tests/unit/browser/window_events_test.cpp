@@ -29,7 +29,7 @@ class WindowEvents : public BrowserFixture {
   bool suppressed(std::uint64_t id) {
     auto deadlines = visibility().suppress_until.lock();
     auto found = (*deadlines)->find(id);
-    return found != (*deadlines)->end() && found->second > system_monotonic_clock().now();
+    return found != (*deadlines)->end() && found->second > visibility().clock().now();
   }
 };
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// Bringing a window in front of the user on the monitor that holds the mouse
+// pointer, choosing the browser window that the shortcut and a second launch
+// act on, and the two rectangle routines that decide where a window goes.
+//
+// A browser counts as present here when the window-state store holds its saved
+// record; the registry is not consulted, except that the outer window is found
+// by its label.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "platform/app.h"
+#include "platform/geometry.h"
+#include "platform/monitor.h"
+
+namespace wispane {
+
+inline constexpr std::string_view kNoBrowserWindowText = "当前没有浏览窗口";
+inline constexpr std::string_view kMainWindowGoneText = "主窗口已关闭，请重新打开应用";
+
+// An area counts as holding a window when they overlap by at least this many
+// square pixels; smaller overlaps are slivers along an edge.
+inline constexpr std::int64_t kMinMonitorOverlap = 4096;
+// The area assumed when the desktop reports no monitor at all.
+inline constexpr PhysicalSize kFallbackAreaFloor{480, 320};
+
+// The requested browser when it has a saved record, else the one with the
+// lowest id; "当前没有浏览窗口" when there is none.
+Result<std::uint64_t> resolve_target_browser(App& app, std::uint64_t requested);
+
+// The outer window "browser-window-{id}"; "浏览窗口已关闭" when it is gone.
+Result<std::shared_ptr<Window>> browser_window_by_id(App& app, std::uint64_t id);
+
+// Records the browser as the last active one, lets auto-hide wait for the
+// pointer to enter again, moves the window onto the monitor under the mouse
+// (centred when it came from another monitor, pulled inside the work area when
+// it is already there), then shows, un-minimises and focuses it. When the mouse
+// is over no monitor the window is shown where it is.
+Status show_browser_on_cursor_screen(App& app, std::uint64_t id, Window& window);
+
+// Shows every saved browser window whose outer window exists on the monitor
+// under the mouse, in ascending id order; the first failure is the answer.
+// The tray's show-all item and the launcher's command share it.
+Status show_all_browser_windows(App& app);
+
+// Shows, un-minimises and focuses the launcher.
+Status show_main_window(App& app);
+
+enum class SameMonitor { No, Yes };
+
+// The window's place in `area`: kept as far as it lies inside when it is
+// already on that monitor, else centred (an odd pixel goes to the right and
+// bottom margins), cut down to the area's size when larger.
+PhysicalRect center_in_monitor(const PhysicalRect& window, const PhysicalRect& area, SameMonitor same);
+
+// The window pulled into the area it overlaps most (ties: the later area), or
+// into `preferred` (else the first area) when it overlaps none by 4096 square
+// pixels; with no area at all, into an area at 0,0 at least 480 × 320. The size
+// is cut to the area's and never 0.
+PhysicalRect fit_rect_to_monitors(const PhysicalRect& window, std::span<const PhysicalRect> areas,
+                                  const std::optional<PhysicalRect>& preferred);
+
+// The monitors' work areas, in the desktop's order.
+std::vector<PhysicalRect> work_areas_of(const std::vector<Monitor>& monitors);
+
+}  // namespace wispane
