@@ -6,7 +6,6 @@
 #include "storage/load.h"
 #include "window/placement.h"
 #include "window/restore.h"
-#include "window/state.h"
 
 namespace wispane {
 
@@ -17,13 +16,6 @@ namespace {
 Status load_app_data_step(App& app) {
   const std::filesystem::path folder = TRY(app.app_data_dir());
   app.manage<AppDataStore>(std::shared_ptr<AppDataStore>(load_app_data(folder)));
-  return ok();
-}
-
-// A missing or damaged file restores nothing and is no error.
-Status load_window_state_step(App& app) {
-  const std::filesystem::path folder = TRY(app.app_data_dir());
-  app.manage<WindowStateStore>(load_window_state(folder / kWindowStateFileName));
   return ok();
 }
 
@@ -43,7 +35,8 @@ Status restore_windows_step(App& app) { return restore_browser_windows(app); }
 
 Status setup(App& app) {
   TRY(load_app_data_step(app));
-  TRY(load_window_state_step(app));
+  // A missing or damaged "window-state.json" restores nothing and is no error.
+  TRY(load_window_state(app));
   TRY(build_tray_step(app));
   register_shortcut_step(app);
   TRY(restore_windows_step(app));

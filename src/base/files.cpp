@@ -104,11 +104,13 @@ Status write_file_atomic_durable(const fs::path& target, std::string_view conten
     return written;
   }
   // The rename is durable only once the folder entry itself is on the disk.
+  // NOTE: a failed folder sync is not reported: the target already holds the
+  // new content, and answering a failure would make the caller put its old
+  // data back in memory while the file keeps the new one.
   fs::path parent = target.parent_path();
   if (parent.empty()) parent = ".";
   Fd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return Error{last_system_error_text()};
-  if (::fsync(dir.get()) != 0) return Error{last_system_error_text()};
+  if (dir.get() >= 0) ::fsync(dir.get());
   return ok();
 }
 

@@ -32,6 +32,12 @@ struct WindowIcon {
   std::vector<uint8_t> rgba;  // width × height × 4 bytes, rows top to bottom, not premultiplied
 };
 
+// Whether a kind of page may be drawn with GPU compositing.
+enum class Compositing {
+  EngineDefault,  // the engine decides per page
+  Never,          // plain software drawing
+};
+
 struct AppConfig {
   std::string product_name;  // "Wispane"
   std::string version;       // "0.1.7"
@@ -45,6 +51,10 @@ struct AppConfig {
   // Hash sources ('sha256-<base64>') allowed on every HTML page, and per page key.
   std::vector<std::string> script_hashes_all_pages;
   std::vector<std::pair<std::string, std::vector<std::string>>> script_hashes_by_page;
+
+  // The program's own pages are simple documents; the remote pages are not.
+  Compositing local_page_compositing = Compositing::Never;
+  Compositing content_page_compositing = Compositing::EngineDefault;
 
   WindowIcon default_window_icon;
   const AssetSource* assets = nullptr;  // static; lives for the whole process

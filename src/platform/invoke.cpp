@@ -18,9 +18,15 @@ InvokeReply::~InvokeReply() {
   if (m_sink) std::exchange(m_sink, nullptr)->reject(kReplyDroppedText);
 }
 
-void InvokeReply::resolve(const nlohmann::json& value) { resolve_json_text(value.dump()); }
+// Replies never throw: a string with invalid UTF-8 (a page title from a
+// damaged document, say) is sent with replacement characters.
+void InvokeReply::resolve(const nlohmann::json& value) {
+  resolve_json_text(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
 
-void InvokeReply::resolve(const nlohmann::ordered_json& value) { resolve_json_text(value.dump()); }
+void InvokeReply::resolve(const nlohmann::ordered_json& value) {
+  resolve_json_text(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
 
 void InvokeReply::resolve_json_text(std::string json_text) {
   if (m_sink) std::exchange(m_sink, nullptr)->resolve(std::move(json_text));

@@ -81,7 +81,8 @@ class WebView {
   virtual Status close() = 0;
 
   // Makes the view's own background fully transparent, so a translucent page
-  // shows what lies below it.
+  // shows what lies below it. On GTK this takes the engine's compositing, which
+  // content pages have and local pages (drawn without it) do not.
   virtual Status set_background_transparent() = 0;
 
   virtual Result<bool> can_go_back() = 0;

@@ -110,8 +110,76 @@ json::Value serialize_app_data(const AppDataSnapshot& snapshot) {
   return v;
 }
 
+// The file is written straight from the snapshot, without building a Value
+// first: a save rewrites the whole file, so this is most of its own cost.
+Status encode_app_data_into(std::string& out, const AppDataSnapshot& snapshot) {
+  json::Writer w(json::Layout::pretty, out);
+  w.begin_object();
+  w.key("version");
+  w.number(uint64_t{snapshot.version});
+  w.key("defaultBookmarksSeedVersion");
+  w.number(uint64_t{snapshot.default_bookmarks_seed_version});
+  w.key("bookmarks");
+  w.begin_array();
+  for (const Bookmark& b : snapshot.bookmarks) {
+    w.begin_object();
+    w.key("id");
+    w.string(b.id);
+    w.key("url");
+    w.string(b.url);
+    w.key("title");
+    w.string(b.title);
+    w.key("faviconUrl");
+    w.string_or_null(b.favicon_url);
+    w.key("createdAt");
+    w.number(b.created_at);
+    w.key("categoryId");
+    w.string_or_null(b.category_id);
+    w.key("position");
+    w.number(uint64_t{b.position});
+    w.end_object();
+  }
+  w.end_array();
+  w.key("bookmarkCategories");
+  w.begin_array();
+  for (const BookmarkCategory& c : snapshot.bookmark_categories) {
+    w.begin_object();
+    w.key("id");
+    w.string(c.id);
+    w.key("title");
+    w.string(c.title);
+    w.key("position");
+    w.number(uint64_t{c.position});
+    w.key("createdAt");
+    w.number(c.created_at);
+    w.end_object();
+  }
+  w.end_array();
+  w.key("history");
+  w.begin_array();
+  for (const HistoryEntry& h : snapshot.history) {
+    w.begin_object();
+    w.key("id");
+    w.string(h.id);
+    w.key("url");
+    w.string(h.url);
+    w.key("title");
+    w.string(h.title);
+    w.key("visitedAt");
+    w.number(h.visited_at);
+    w.end_object();
+  }
+  w.end_array();
+  w.key("settings");
+  w.value(serialize_app_settings(snapshot.settings));
+  w.end_object();
+  return w.status();
+}
+
 Result<std::string> encode_app_data(const AppDataSnapshot& snapshot) {
-  return json::write(serialize_app_data(snapshot), json::Layout::pretty);
+  std::string out;
+  TRY(encode_app_data_into(out, snapshot));
+  return out;
 }
 
 Result<AppDataSnapshot> decode_app_data(std::string_view bytes) {

@@ -20,6 +20,8 @@ json::Value serialize_app_data(const AppDataSnapshot& snapshot);
 
 // The file content: pretty JSON, two spaces per level, no final line feed.
 Result<std::string> encode_app_data(const AppDataSnapshot& snapshot);
+// The same, appended to `out` (a buffer kept between saves).
+Status encode_app_data_into(std::string& out, const AppDataSnapshot& snapshot);
 
 // Reads a file's bytes. Members may come in any order and unknown ones are
 // skipped; anything else that is not of the snapshot's shape is an error.

@@ -18,8 +18,14 @@ Status write_app_data(const std::filesystem::path& path, std::string_view bytes)
 }
 
 Status store_app_data(const std::filesystem::path& path, const AppDataSnapshot& snapshot) {
-  std::string bytes = TRY(encode_app_data(snapshot));
-  return write_app_data(path, bytes);
+  // The buffer keeps its memory from one save to the next, so a save does not
+  // grow a fresh string (and fault in fresh pages) every time.
+  thread_local std::string buffer;
+  buffer.clear();
+  TRY(encode_app_data_into(buffer, snapshot));
+  Status written = write_app_data(path, buffer);
+  if (buffer.capacity() > 4 * 1024 * 1024) std::string().swap(buffer);
+  return written;
 }
 
 }  // namespace wispane

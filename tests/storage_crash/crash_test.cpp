@@ -56,17 +56,33 @@ std::optional<uint64_t> last_acknowledged(int fd) {
   return std::stoull(text.substr(start, end - start));
 }
 
+// How long the helper takes from its start to its fifth acknowledged save
+// (sanitizer builds start and save much more slowly), so the kills spread over
+// start-up and the first few saves alike.
+std::chrono::microseconds calibrate(const fs::path& dir) {
+  auto start = std::chrono::steady_clock::now();
+  HelperRun run = start_helper(dir);
+  int lines = 0;
+  char c;
+  while (lines < 5 && ::read(run.out, &c, 1) == 1)
+    if (c == '\n') ++lines;
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  ::kill(run.pid, SIGKILL);
+  ::waitpid(run.pid, nullptr, 0);
+  ::close(run.out);
+  return std::chrono::duration_cast<std::chrono::microseconds>(elapsed);
+}
+
 TEST(StorageCrash, EveryKillLeavesOneCompleteSavedState) {
   char tmpl[] = "/tmp/wispane-crash-XXXXXX";
   fs::path dir = ::mkdtemp(tmpl);
   fs::path file = dir / "app-data.json";
-  std::mt19937 random(12345);
-  // Kill moments spread over the helper's start and its first saves.
-  std::uniform_int_distribution<int> delay_us(0, 40000);
-
   // State 0 is on the disk before the first run, so the helper never seeds.
   ASSERT_TRUE(store_app_data(file, crash::crash_state(0)));
-  uint64_t known = 0;  // the state the file held before this run
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int64_t> delay_us(0, calibrate(dir).count());
+  // The state the file held before this run (calibration saved a few).
+  uint64_t known = crash::crash_state_number(decode_app_data(read_file(file).value()).value()).value();
   int kills = 0, mid_write = 0, with_tmp = 0;
   for (; kills < 220; ++kills) {
     HelperRun run = start_helper(dir);

@@ -79,7 +79,9 @@ std::string enum_reason(const Value& value, std::span<const std::string_view> te
   std::string expected = "one of ";
   for (size_t i = 0; i < texts.size(); ++i) {
     if (i > 0) expected += ", ";
-    expected += "`" + std::string(texts[i]) + "`";
+    expected += '`';
+    expected += texts[i];
+    expected += '`';
   }
   if (!value.is_string()) return invalid_type(value, expected).text;
   return "unknown variant `" + value.get<std::string>() + "`, expected " + expected;

@@ -293,12 +293,17 @@ void GtkApp::start_web_context() {
   const bool devtools = g_getenv("WEBKIT_INSPECTOR_HTTP_SERVER") || g_getenv("WEBKIT_INSPECTOR_SERVER");
   m_local_settings = webkit_settings_new();
   m_content_settings = webkit_settings_new();
-  // The program's own pages are simple documents: drawing them without GPU
-  // compositing starts them faster and costs less memory (bench/framework).
-  webkit_settings_set_hardware_acceleration_policy(m_local_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Without GPU compositing a simple page starts faster and costs less memory
+  // (bench/framework measures both kinds).
+  if (m_config.local_page_compositing == Compositing::Never)
+    webkit_settings_set_hardware_acceleration_policy(m_local_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (m_config.content_page_compositing == Compositing::Never)
+    webkit_settings_set_hardware_acceleration_policy(m_content_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   for (WebKitSettings* s : {m_local_settings, m_content_settings}) {
     webkit_settings_set_enable_developer_extras(s, devtools);
-    webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
+    // Pop-ups must reach the new-window handler (which never makes a window)
+    // instead of being dropped by the engine's own blocker.
+    webkit_settings_set_javascript_can_open_windows_automatically(s, TRUE);
   }
   if (g_getenv("WISPANE_CONSOLE_TO_STDOUT"))
     for (WebKitSettings* s : {m_local_settings, m_content_settings})
@@ -368,13 +373,17 @@ int GtkApp::run(int argc, char** argv) {
   make(G_APPLICATION_HANDLES_COMMAND_LINE);
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(m_application), nullptr, &error)) {
-    // No session bus: run alone, without the single-instance guarantee.
+    // The name could not be taken: run alone, without the single-instance guarantee.
     diag("SINGLE_INSTANCE_UNAVAILABLE", take_glib_error_text(error));
     g_object_unref(m_application);
     make(static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
+  } else if (!g_application_get_dbus_connection(G_APPLICATION(m_application))) {
+    // Without a session bus GIO quietly makes every launch the primary one.
+    diag("SINGLE_INSTANCE_UNAVAILABLE", "no session bus");
   }
+  const bool remote = g_application_get_is_registered(G_APPLICATION(m_application)) &&
+                      g_application_get_is_remote(G_APPLICATION(m_application));
   const int status = g_application_run(G_APPLICATION(m_application), argc, argv);
-  const bool remote = g_application_get_is_remote(G_APPLICATION(m_application));
   drop_queue();
   if (remote) return status;
   return m_exit_code.value_or(status);

@@ -189,8 +189,14 @@ gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
   return TRUE;
 }
 
-GtkWidget* GtkWebViewImpl::on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
-  return nullptr;  // refused: the new-window policy above already told the handler
+GtkWidget* GtkWebViewImpl::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer p) {
+  // window.open() asks for the new view directly; links with a target were
+  // refused by the new-window policy above and never get here.
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto keep = self->shared_from_this();
+  if (self->m_handlers.on_new_window) self->m_handlers.on_new_window(*self, uri ? uri : "");
+  return nullptr;  // no window is ever made
 }
 
 void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {

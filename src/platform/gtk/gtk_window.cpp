@@ -45,6 +45,7 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const 
   self->m_window = widget;
   self->m_self = self;
   self->m_requested_on_top = s.always_on_top;
+  self->m_last_scale = std::max(1, gtk_widget_get_scale_factor(widget));
   gtk_window_set_title(window, s.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(std::lround(s.inner_size.width)),
                               static_cast<int>(std::lround(s.inner_size.height)));
@@ -191,9 +192,7 @@ void GtkWindowImpl::on_scale(GObject*, GParamSpec*, gpointer p) {
   if (!self->m_window) return;
   const int scale = static_cast<int>(self->current_scale());
   if (scale == self->m_last_scale) return;
-  const bool first = self->m_last_scale == 0;
   self->m_last_scale = scale;
-  if (first) return;
   WindowEvent event;
   event.kind = WindowEventKind::ScaleFactorChanged;
   event.scale_factor = scale;

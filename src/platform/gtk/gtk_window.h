@@ -80,7 +80,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   std::vector<std::shared_ptr<GtkWebViewImpl>> m_children;
   PhysicalPosition m_last_position{INT32_MIN, INT32_MIN};
   PhysicalSize m_last_size;
-  int m_last_scale = 0;
+  int m_last_scale = 1;
   guint m_press_button = 1;
   guint32 m_press_time = GDK_CURRENT_TIME;
   std::shared_ptr<GtkWindowImpl> m_self;  // keeps the object alive until the widget is destroyed

@@ -22,6 +22,10 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, std
   webkit_uri_scheme_response_set_status(response, status, reason);
   webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // With explicit headers WebKit takes the type from them, not from the response.
+  soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
+  // Module scripts load in CORS mode; only the local origin itself may read.
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "wispane://localhost");
   if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers

@@ -57,6 +57,28 @@ TEST(JsonWrite, FloatsAreShortestAndReadBack) {
   }
 }
 
+TEST(JsonWrite, StreamingWriterPlacesSeparatorsItself) {
+  for (Layout layout : {Layout::compact, Layout::pretty}) {
+    std::string out = "prefix:";
+    Writer w(layout, out);
+    w.begin_object();
+    w.key("a");
+    w.begin_array();
+    w.number(uint64_t{1});
+    w.number(int64_t{-2});
+    w.begin_object();
+    w.end_object();
+    w.string_or_null(std::nullopt);
+    w.end_array();
+    w.key("b");
+    w.value(sample()["settings"]);
+    w.end_object();
+    ASSERT_TRUE(w.status());
+    Value expected = {{"a", Value::array({1, -2, Value::object(), nullptr})}, {"b", sample()["settings"]}};
+    EXPECT_EQ(out, "prefix:" + write(expected, layout).value());
+  }
+}
+
 TEST(JsonWrite, RefusesWhatCannotBeWritten) {
   EXPECT_EQ(write(Value(std::numeric_limits<double>::quiet_NaN()), Layout::compact).error(),
             "float is not finite");

@@ -29,6 +29,9 @@ TEST(AppDataCodec, WritesThePrettyLayoutAndReadsItBack) {
   std::string bytes = encode_app_data(s).value();
   EXPECT_EQ(bytes, app_data_fixture("small.json"));
   EXPECT_EQ(decode_app_data(bytes).value(), s);
+  // The file is streamed; it says the same as the records' JSON form.
+  s.history = {history_entry("h-1-1", "https://example.com/a")};
+  EXPECT_EQ(encode_app_data(s).value(), json::write(serialize_app_data(s), json::Layout::pretty).value());
 }
 
 TEST(AppDataCodec, RepliesAreCompactWithTheFileMembers) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
 #include <regex>
+#include <thread>
 #include <stdexcept>
 
 #include "storage/history_commands.h"
@@ -98,6 +101,29 @@ TEST(SaveAppData, AFailedWriteLeavesMemoryAndFileAsBefore) {
   EXPECT_EQ(**lock_app_data(full), with_history(1));
   EXPECT_EQ(read_file(full.path).value(), old_bytes);
   EXPECT_FALSE(fs::exists(temp_path_for(full.path)));
+}
+
+TEST(SaveAppData, ReadersAndChangesWaitForTheWriteInProgress) {
+  StoreFixture f;
+  std::promise<void> changing;
+  std::thread writer([&] {
+    (void)save_app_data(*f.store, [&](AppDataSnapshot& s) -> Result<int> {
+      s.settings.search_engine = SearchEngine::google;
+      changing.set_value();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return 1;
+    });
+  });
+  changing.get_future().wait();
+  // Both the data lock and the write lock are held across the file write, so
+  // what a reader or a second change sees is already on the disk.
+  EXPECT_EQ(read_app_settings(*f.store)->search_engine, SearchEngine::google);
+  EXPECT_TRUE(fs::exists(f.store->path));
+  EXPECT_EQ(save_app_data(*f.store, [&](AppDataSnapshot& s) -> Result<SearchEngine> {
+              return s.settings.search_engine;
+            }).value(),
+            SearchEngine::google);
+  writer.join();
 }
 
 TEST(SaveAppData, APathWithoutFolderIsRefused) {

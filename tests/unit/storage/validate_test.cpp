@@ -25,6 +25,13 @@ TEST(Validate, StoredUrls) {
   check({{"  HTTPS://Example.COM  ", "https://example.com/", true},
          {"\xE3\x80\x80http://a.b/x?y#z\xE3\x80\x80", "http://a.b/x?y#z", true},
          {"http://a.b:80/", "http://a.b/", true},
+         {"https://例子.测试/路径 x?q=值", "https://xn--fsqu00a.xn--0zwm56d/%E8%B7%AF%E5%BE%84%20x?q=%E5%80%BC", true},
+         {"https://EXAMPLE.com/./a/../b", "https://example.com/b", true},
+         {"http:\\\\host\\p", "http://host/p", true},
+         {"https://[::1]:443/", "https://[::1]/", true},
+         {"https://exa mple.com/", "网址格式无效", false},
+         {"https://", "网址格式无效", false},
+         {"data:text/plain,x", "仅支持 HTTP 或 HTTPS 网址", false},
          {"https://a.b:8443/p", "https://a.b:8443/p", true},
          {"https://" + std::string(4096 - 8, 'a'), "https://" + std::string(4096 - 8, 'a') + "/", true},
          {"https://" + std::string(4097 - 8, 'a'), "网址长度无效", false},
@@ -81,6 +88,9 @@ TEST(Validate, DefaultFaviconUrls) {
   EXPECT_EQ(default_favicon_url("http://example.com"), "http://example.com/favicon.ico");
   EXPECT_EQ(default_favicon_url("mailto:a@b.c"), std::nullopt);
   EXPECT_EQ(default_favicon_url("not a url"), std::nullopt);
+  // The page URL is parsed as it is, not trimmed.
+  EXPECT_EQ(default_favicon_url(" https://a.example/"), "https://a.example/favicon.ico");
+  EXPECT_EQ(default_favicon_url("https://例子.测试/x"), "https://xn--fsqu00a.xn--0zwm56d/favicon.ico");
 }
 
 TEST(Filters, BookmarksAreNormalisedAndTheFirstOfADuplicateWins) {
