@@ -1,6 +1,7 @@
 #include "browser/factory.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <utility>
 
@@ -81,6 +82,8 @@ Result<Url> check_browsing_url(std::string_view text) {
 }
 
 Result<BrowserOpenResult> open_browser_window(App& app, std::optional<std::string> url) {
+  // On the main thread the wait below would never end.
+  assert(!app.is_main_thread());
   auto [sender, receiver] = make_oneshot<Result<BrowserOpenResult>>();
   // The framework's queue copies closures, and the sender must not be copied.
   auto reply = std::make_shared<OneShotSender<Result<BrowserOpenResult>>>(std::move(sender));
@@ -94,6 +97,7 @@ Result<BrowserOpenResult> open_browser_window(App& app, std::optional<std::strin
 }
 
 Result<BrowserOpenResult> create_browser_on_main_thread(App& app, std::optional<std::string> url) {
+  assert(app.is_main_thread());
   const Url address = TRY(check_browsing_url(url ? std::string_view(*url) : default_start_url));
   auto& manager = app.state<BrowserManager>();
   const std::uint64_t id = TRY(take_next_browser_id(manager));
@@ -108,6 +112,7 @@ Result<BrowserOpenResult> create_browser_on_main_thread(App& app, std::optional<
 
 Result<WindowRecord> build_browser_window(App& app, const BrowserLabels& labels, const Url& url,
                                           const WindowRecord* saved) {
+  assert(app.is_main_thread());
   auto window = TRY(app.create_window(browser_window_settings(labels, saved)));
   if (saved) {
     TRY(window->set_inner_size({saved->width, saved->height}));

@@ -54,7 +54,8 @@ void diag_for_browser(std::string_view key, std::uint64_t id, std::string_view e
 void record_visit(App& app, std::uint64_t id) {
   auto url_and_title = browser_url_and_title(app.state<BrowserManager>(), id);
   if (!url_and_title) return;
-  const auto& [url, title] = *url_and_title;
+  const std::string& url = url_and_title->first;
+  const std::string& title = url_and_title->second;
   Status recorded = [&]() -> Status {
     std::string stored_url = TRY(validate_stored_url(url));
     const std::string& source = is_blank(title) ? url : title;

@@ -1,5 +1,6 @@
 #include "browser/window_events.h"
 
+#include <cassert>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,6 +106,7 @@ void record_window_geometry(App& app, std::uint64_t id, Window& window) {
 }
 
 Status close_browser_window(App& app, std::uint64_t id) {
+  assert(app.is_main_thread());
   auto& manager = app.state<BrowserManager>();
   auto& store = app.state<WindowStateStore>();
   const BrowserLabels labels = TRY(find_browser_entry(manager, id));

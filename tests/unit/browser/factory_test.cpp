@@ -269,7 +269,9 @@ TEST_F(Factory, ReportsAClosureThatNeverRanOrCouldNotBePosted) {
   worker.join();
   EXPECT_EQ(dropped.error(), "主线程未返回浏览窗口创建结果");
 
-  EXPECT_EQ(open_browser_window(m_app, std::nullopt).error(), kMainThreadGoneText);
+  Result<BrowserOpenResult> refused = Error{"pending"};
+  std::thread([&] { refused = open_browser_window(m_app, std::nullopt); }).join();
+  EXPECT_EQ(refused.error(), kMainThreadGoneText);
   EXPECT_EQ(manager().next_browser_id().load(), 1u);
 }
 
