@@ -45,8 +45,8 @@ std::vector<CommandRow> build_command_table() {
       // Browser windows.
       command<LocalMain>("open_browser", Runs::Task, [](C& c, Text url) { return open_browser_command(c.app, url); },
                          text_arg("url")),
-      command<AppPage>("new_browser", Runs::Task,
-                       [](C& c, TextOrNull url) { return new_browser_command(c.app, url); }, text_or_null_arg("url")),
+      command<AppPage>("new_browser", Runs::Task, [](C& c, TextOrNull url) { return new_browser_command(c.app, url); },
+                       text_or_null_arg("url")),
       command<Settings>("clear_site_data", Runs::Task, [](C& c) { return clear_site_data_command(c.app); }),
       command<Toolbar>("close_browser", kMain, [](C& c) { return close_browser_command(c.app, c.caller.label()); }),
       command<LocalMain>("list_browser_windows", kMain, [](C& c) { return list_browser_windows_command(c.app); }),
