@@ -22,7 +22,8 @@ class RestoreWindows : public BrowserFixture {
   }
   std::vector<std::uint64_t> live_ids() {
     std::vector<std::uint64_t> ids;
-    for (const auto& entry : list_browser_entries(manager()).value()) ids.push_back(entry.labels.browser_id);
+    const std::vector<BrowserEntrySummary> entries = list_browser_entries(manager()).value();
+    for (const auto& entry : entries) ids.push_back(entry.labels.browser_id);
     return ids;
   }
 };
