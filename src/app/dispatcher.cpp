@@ -12,6 +12,7 @@
 #include "storage/history_commands.h"
 #include "storage/store.h"
 #include "base/runtime/runtime.h"
+#include "browser/commands.h"
 
 namespace wispane {
 
@@ -88,6 +89,16 @@ std::vector<CommandRow> build_command_table() {
                         bool_arg("enabled")),
       command<LocalMain>("show_settings_window", kMain, [](C& c) { return show_settings_window_command(c.app); }),
       command<LocalMain>("get_runtime_info", kMain, &get_runtime_info_command),
+      // Browser windows.
+      command<CallerCheck::LocalMain>(
+          "open_browser", Runs::Task,
+          [](CommandContext& c, const std::string& url) { return open_browser_command(c.app, url); }, text_arg("url")),
+      command<CallerCheck::AppPage>(
+          "new_browser", Runs::Task,
+          [](CommandContext& c, const std::optional<std::string>& url) { return new_browser_command(c.app, url); },
+          text_or_null_arg("url")),
+      command<CallerCheck::Settings>("clear_site_data", Runs::Task,
+                                     [](CommandContext& c) { return clear_site_data_command(c.app); }),
   };
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+// The bodies of the browser-window task commands, after their arguments were
+// decoded and their caller checked by the dispatcher. Each runs on a worker.
+
+#include <optional>
+#include <string>
+
+#include "base/json/read.h"
+#include "base/result.h"
+#include "platform/app.h"
+
+namespace wispane {
+
+// A new browser window on `url`; the reply object of the factory.
+Result<json::Value> open_browser_command(App& app, const std::string& url);
+// The same, on the start page when no address is given.
+Result<json::Value> new_browser_command(App& app, const std::optional<std::string>& url);
+// Clears all website data of the profile; null.
+Result<json::Value> clear_site_data_command(App& app);
+
+}  // namespace wispane

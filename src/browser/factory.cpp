@@ -1,0 +1,245 @@
+#include "browser/factory.h"
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+#include <utility>
+
+#include "base/json/write.h"
+#include "base/runtime/channel.h"
+#include "base/runtime/runtime.h"
+#include "browser/navigation.h"
+#include "browser/webview_ops.h"
+#include "browser/window_events.h"
+#include "window/visibility.h"
+
+namespace wispane {
+
+namespace {
+
+constexpr std::string_view kInvalidAddressText = "网址格式无效";
+constexpr std::string_view kNotWebAddressText = "只允许打开 HTTP 或 HTTPS 网页";
+constexpr std::string_view kNoCreationReplyText = "主线程未返回浏览窗口创建结果";
+constexpr std::string_view kReservationGoneText = "浏览窗口预留记录不存在";
+constexpr std::string_view kToolbarMissingText = "找不到浏览器工具栏";
+constexpr std::string_view kBorderMissingText = "找不到窗口缩放边框";
+
+std::string toolbar_page(std::uint64_t id) { return "index.html?view=browser&browserId=" + std::to_string(id); }
+
+std::string border_page(std::uint64_t id, std::string_view direction) {
+  return "index.html?view=resize&browserId=" + std::to_string(id) + "&direction=" + std::string(direction);
+}
+
+WindowSettings browser_window_settings(const BrowserLabels& labels, const WindowRecord* saved) {
+  WindowSettings settings;
+  settings.label = labels.window_label;
+  settings.title = std::string(kBrowserWindowTitle);
+  settings.inner_size = kBrowserInnerSize;
+  settings.min_inner_size = kBrowserMinInnerSize;
+  settings.resizable = true;
+  settings.decorations = false;
+  settings.always_on_top = saved ? saved->always_on_top : true;
+  settings.center = true;
+  settings.visible = true;
+  settings.focused = true;
+  return settings;
+}
+
+// Moves the registry's reservation of the id to a new live entry.
+Status register_built_browser(BrowserManager& manager, const BrowserLabels& labels, const Url& url) {
+  auto registry = TRY(lock_browser_registry(manager));
+  if (registry->reserved_ids.erase(labels.browser_id) == 0) return Error{std::string(kReservationGoneText)};
+  registry->entries.insert_or_assign(labels.browser_id, BrowserEntry::create(labels, url.href()));
+  return ok();
+}
+
+Status place(WebView& view, const ChildBounds& bounds) {
+  TRY(view.set_position(bounds.position));
+  return view.set_size(bounds.size);
+}
+
+// Undoes a failed creation of a new window: the id, the saved record and the
+// half-built window go; every step's own failure is ignored.
+void discard_failed_browser(App& app, const BrowserLabels& labels) {
+  unregister_browser(app.state<BrowserManager>(), labels.browser_id);
+  auto& store = app.state<WindowStateStore>();
+  bool removed = false;
+  if (auto records = store.lock_window_states()) {
+    (*records)->erase(labels.browser_id);
+    removed = true;
+  }
+  if (removed) (void)save_window_state(store);
+  if (auto window = app.window(labels.window_label)) (void)window->destroy();
+}
+
+}  // namespace
+
+Result<Url> check_browsing_url(std::string_view text) {
+  auto url = Url::parse(text);
+  if (!url) return Error{std::string(kInvalidAddressText)};
+  if (classify_url_scheme(*url) != UrlSchemeClass::Web) return Error{std::string(kNotWebAddressText)};
+  return std::move(*url);
+}
+
+Result<BrowserOpenResult> open_browser_window(App& app, std::optional<std::string> url) {
+  // On the main thread the wait below would never end.
+  assert(!app.is_main_thread());
+  auto [sender, receiver] = make_oneshot<Result<BrowserOpenResult>>();
+  // The framework's queue copies closures, and the sender must not be copied.
+  auto reply = std::make_shared<OneShotSender<Result<BrowserOpenResult>>>(std::move(sender));
+  TRY(app.post_to_main([&app, url = std::move(url), reply]() mutable {
+    reply->send(create_browser_on_main_thread(app, std::move(url)));
+  }));
+  reply.reset();
+  std::optional<Result<BrowserOpenResult>> created = receiver.receive();
+  if (!created) return Error{std::string(kNoCreationReplyText)};
+  return std::move(*created);
+}
+
+Result<BrowserOpenResult> create_browser_on_main_thread(App& app, std::optional<std::string> url) {
+  assert(app.is_main_thread());
+  const Url address = TRY(check_browsing_url(url ? std::string_view(*url) : default_start_url));
+  auto& manager = app.state<BrowserManager>();
+  const std::uint64_t id = TRY(take_next_browser_id(manager));
+  const BrowserLabels labels = TRY(reserve_browser_id(manager, id));
+  auto record = build_browser_window(app, labels, address);
+  if (!record) {
+    discard_failed_browser(app, labels);
+    return Error{std::move(record).error()};
+  }
+  return BrowserOpenResult{id, labels.window_label, labels.toolbar_label, labels.content_label, record->url};
+}
+
+Result<WindowRecord> build_browser_window(App& app, const BrowserLabels& labels, const Url& url,
+                                          const WindowRecord* saved) {
+  assert(app.is_main_thread());
+  auto window = TRY(app.create_window(browser_window_settings(labels, saved)));
+  if (saved) {
+    TRY(window->set_inner_size({saved->width, saved->height}));
+    TRY(window->set_outer_position({saved->x, saved->y}));
+  }
+  TRY(register_built_browser(app.state<BrowserManager>(), labels, url));
+  const PhysicalPosition position = TRY(window->outer_position());
+  const PhysicalSize size = TRY(window->inner_size());
+
+  WindowRecord record;
+  if (saved) {
+    record = *saved;
+  } else {
+    record.id = labels.browser_id;
+    record.url = url.href();
+    record.x = position.x;
+    record.y = position.y;
+    record.width = size.width;
+    record.height = size.height;
+    record.opacity = 1.0;
+    record.zoom = 1.0;
+    record.always_on_top = true;
+    record.hide_mode = HideMode::none;
+    TRY(upsert_window_state(app.state<WindowStateStore>(), record));
+  }
+
+  auto content = TRY(window->add_child(build_content_webview(app, labels, url), {0, kToolbarHeight}, {1, 1}));
+  TRY(add_toolbar_webview(labels, *window));
+  TRY(add_resize_borders(labels, *window));
+  TRY(layout_browser_children(app, labels, *window, std::nullopt, ToolbarState::Collapsed));
+  if (saved) {
+    TRY(content->set_zoom(record.zoom));
+    TRY(apply_content_opacity(*content, record.opacity));
+  }
+  hook_browser_window_events(app, labels, *window);
+  start_auto_hide_watcher(app.state<VisibilityController>(), app, labels.browser_id);
+  return record;
+}
+
+WebViewSettings build_content_webview(App& app, const BrowserLabels& labels, const Url& url) {
+  WebViewSettings settings;
+  settings.label = labels.content_label;
+  settings.url = url.href();
+  settings.kind = WebViewKind::ContentPage;
+  settings.handlers = content_webview_handlers(app, labels.browser_id, labels.content_label);
+  return settings;
+}
+
+Status add_toolbar_webview(const BrowserLabels& labels, Window& window) {
+  WebViewSettings settings{labels.toolbar_label, toolbar_page(labels.browser_id), WebViewKind::LocalPage, {}};
+  TRY(window.add_child(std::move(settings), {0, 0}, {1, kToolbarHeight}));
+  return ok();
+}
+
+Status add_resize_borders(const BrowserLabels& labels, Window& window) {
+  const std::pair<const std::string*, std::string_view> borders[] = {
+      {&labels.resize_west_label, "west"}, {&labels.resize_east_label, "east"}, {&labels.resize_south_label, "south"}};
+  for (const auto& [label, direction] : borders) {
+    WebViewSettings settings{*label, border_page(labels.browser_id, direction), WebViewKind::LocalPage, {}};
+    TRY(window.add_child(std::move(settings), {0, 0}, {1, 1}));
+  }
+  return ok();
+}
+
+BrowserLayout compute_browser_layout(double w, double h, ToolbarState toolbar) {
+  const double t = toolbar == ToolbarState::Expanded ? kExpandedToolbarHeight : kToolbarHeight;
+  const double b = kResizeBorderThickness;
+  const double tall = std::max(h, 1.0);
+  const double side = std::max(h - 2 * b, 1.0);
+  const double c = std::min(tall, kToolbarHeight);
+  BrowserLayout layout;
+  layout.toolbar = {{0, 0}, {w, std::min(tall, t)}};
+  layout.west = {{0, b}, {b, side}};
+  layout.east = {{std::max(w - b, 0.0), b}, {b, side}};
+  layout.south = {{0, std::max(h - b, 0.0)}, {w, b}};
+  layout.content = {{0, c}, {w, std::max(h - c, 1.0)}};
+  return layout;
+}
+
+Status layout_browser_children(App& app, const BrowserLabels& labels, Window& window,
+                               std::optional<PhysicalSize> inner_size, ToolbarState toolbar) {
+  const PhysicalSize size = inner_size ? *inner_size : TRY(window.inner_size());
+  const double scale = TRY(window.scale_factor());
+  const BrowserLayout layout = compute_browser_layout(size.width / scale, size.height / scale, toolbar);
+
+  auto toolbar_view = app.webview(labels.toolbar_label);
+  if (!toolbar_view) return Error{std::string(kToolbarMissingText)};
+  TRY(place(*toolbar_view, layout.toolbar));
+  const std::pair<const std::string*, const ChildBounds*> borders[] = {{&labels.resize_west_label, &layout.west},
+                                                                       {&labels.resize_east_label, &layout.east},
+                                                                       {&labels.resize_south_label, &layout.south}};
+  for (const auto& [label, bounds] : borders) {
+    auto border = app.webview(*label);
+    if (!border) return Error{std::string(kBorderMissingText)};
+    TRY(place(*border, *bounds));
+  }
+  if (auto content = app.webview(labels.content_label)) TRY(place(*content, layout.content));
+  return ok();
+}
+
+void hook_browser_window_events(App& app, const BrowserLabels& labels, Window& window) {
+  // The window hands itself to its handlers, so the handler keeps no handle of
+  // it: one would keep the window alive through its own handler list.
+  window.on_event(
+      [&app, labels](Window& source, WindowEvent& event) { on_browser_window_event(app, labels, source, event); });
+}
+
+void start_auto_hide_watcher(VisibilityController& controller, App& app, std::uint64_t id) {
+  controller.last_active_browser.exchange(id);
+  reset_pointer_entered(controller, id);
+  app.state<Runtime>().spawn(Task([&app, id] { run_auto_hide_watcher(app, id); }));
+}
+
+json::Value opened_browser_json(const BrowserOpenResult& result) {
+  json::Value value = json::Value::object();
+  value["browserId"] = result.browser_id;
+  value["windowLabel"] = result.window_label;
+  value["toolbarLabel"] = result.toolbar_label;
+  value["contentLabel"] = result.content_label;
+  value["url"] = result.url;
+  return value;
+}
+
+std::string encode_opened_browser(const BrowserOpenResult& result) {
+  // Labels are ASCII and the address is the parser's output, so the writer,
+  // which fails only on invalid UTF-8 or a non-finite float, cannot fail here.
+  return json::write(opened_browser_json(result), json::Layout::compact).value_or(std::string());
+}
+
+}  // namespace wispane

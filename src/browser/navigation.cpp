@@ -1,0 +1,300 @@
+#include "browser/navigation.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/diag.h"
+#include "base/json/write.h"
+#include "base/runtime/runtime.h"
+#include "base/text.h"
+#include "browser/caller_labels.h"
+#include "browser/manager.h"
+#include "browser/webview_ops.h"
+#include "platform/shell_open.h"
+#include "storage/history_commands.h"
+#include "storage/record_id.h"
+#include "storage/store.h"
+#include "storage/validate.h"
+#include "window/state.h"
+
+namespace wispane {
+
+namespace {
+
+constexpr std::string_view kPopupSourceGoneText = "发起弹窗的网页已关闭";
+constexpr std::string_view kHistoryEntryMissingText = "找不到历史记录";
+constexpr std::string_view kDefaultWindowTitle = "Wispane";
+
+std::string_view state_text(NavigationState state) {
+  switch (state) {
+    case NavigationState::Started: return "started";
+    case NavigationState::Finished: return "finished";
+    case NavigationState::Timeout: return "timeout";
+    case NavigationState::Title: return "title";
+  }
+  return "started";
+}
+
+std::uint64_t saturating_increment(std::uint64_t value) {
+  return value == std::numeric_limits<std::uint64_t>::max() ? value : value + 1;
+}
+
+bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
+
+void diag_for_browser(std::string_view key, std::uint64_t id, std::string_view error) {
+  const std::string id_text = std::to_string(id);
+  diag_fields(key, {{"id", id_text}, {"error", error}});
+}
+
+// The history entry of a finished load: titled with the page's title when one
+// arrived during the load, else with its address.
+void record_visit(App& app, std::uint64_t id) {
+  auto url_and_title = browser_url_and_title(app.state<BrowserManager>(), id);
+  if (!url_and_title) return;
+  const std::string& url = url_and_title->first;
+  const std::string& title = url_and_title->second;
+  Status recorded = [&]() -> Status {
+    std::string stored_url = TRY(validate_stored_url(url));
+    const std::string& source = is_blank(title) ? url : title;
+    std::string stored_title = TRY(validate_text(source, max_title_length, title_length_message));
+    return save_app_data(app.state<AppDataStore>(), [&](AppDataSnapshot& data) -> Status {
+      HistoryEntry entry;
+      entry.id = make_unused_record_id('h', [&](const std::string& candidate) {
+        return std::any_of(data.history.begin(), data.history.end(),
+                           [&](const HistoryEntry& e) { return e.id == candidate; });
+      });
+      entry.visited_at = unix_time_millis();
+      entry.url = std::move(stored_url);
+      entry.title = std::move(stored_title);
+      prepend_history_entry(data.history, std::move(entry));
+      cap_history(data.history);
+      return ok();
+    });
+  }();
+  if (!recorded) diag_for_browser("HISTORY_RECORD_ERROR", id, recorded.error());
+}
+
+// A title that arrives after the load finished corrects the newest history
+// entry of the page. Every failure is dropped.
+void retitle_history(App& app, std::uint64_t id, const std::string& title) {
+  auto url_and_title = browser_url_and_title(app.state<BrowserManager>(), id);
+  if (!url_and_title) return;
+  auto stored_url = validate_stored_url(url_and_title->first);
+  if (!stored_url) return;
+  auto stored_title = validate_text(title, max_title_length, title_length_message);
+  if (!stored_title) return;
+  (void)save_app_data(app.state<AppDataStore>(), [&](AppDataSnapshot& data) -> Status {
+    auto newest = std::find_if(data.history.begin(), data.history.end(),
+                               [&](const HistoryEntry& e) { return e.url == *stored_url; });
+    if (newest == data.history.end()) return Error{std::string(kHistoryEntryMissingText)};
+    newest->title = *stored_title;
+    return ok();
+  });
+}
+
+void on_load_started(App& app, std::uint64_t id, const std::string& address) {
+  std::uint64_t seq = 0;
+  {
+    auto registry = lock_browser_registry(app.state<BrowserManager>());
+    if (!registry) return;
+    auto entry = (*registry)->entries.find(id);
+    if (entry == (*registry)->entries.end()) return;
+    BrowserEntry& browser = entry->second;
+    seq = saturating_increment(browser.navigation_seq);
+    browser.navigation_seq = seq;
+    browser.active_navigation = seq;
+    browser.append_navigation_start({address, seq});
+    browser.loading = true;
+    browser.url = address;
+    browser.title.clear();
+  }
+  (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, address);
+  emit_navigation_state(app, id, NavigationState::Started);
+  app.state<Runtime>().spawn_after(kNavigationTimeout,
+                                   Task([&app, id, seq] { navigation_timeout_task(app, id, seq); }));
+}
+
+// Whether a finish belongs to the active load (the matching rule): a finish of
+// an older, superseded start, or one reported while the web view already shows
+// another address, changes nothing.
+bool accept_finish(BrowserEntry& browser, const std::string& address, const std::string& current) {
+  if (!browser.active_navigation) return false;
+  const std::uint64_t active = *browser.active_navigation;
+  auto& starts = browser.recent_navigations;
+  auto match = std::find_if(starts.begin(), starts.end(),
+                            [&](const NavigationStart& start) { return start.url == address; });
+  std::optional<bool> matched_is_active;
+  if (match != starts.end()) {
+    matched_is_active = match->navigation_seq == active;
+    starts.erase(match);  // stands even when the finish is ignored
+  }
+  if (current != address) return false;
+  if (matched_is_active) return *matched_is_active;
+  // A redirect target matches no start: accepted only when no older start is
+  // still waiting for its own finish.
+  return std::all_of(starts.begin(), starts.end(),
+                     [&](const NavigationStart& start) { return start.navigation_seq == active; });
+}
+
+void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::string& address) {
+  auto current = content.url();
+  if (!current) return;
+  const std::string current_address = normalized_address(*current);
+  {
+    auto registry = lock_browser_registry(app.state<BrowserManager>());
+    if (!registry) return;
+    auto entry = (*registry)->entries.find(id);
+    if (entry == (*registry)->entries.end()) return;
+    BrowserEntry& browser = entry->second;
+    if (!accept_finish(browser, address, current_address)) return;
+    browser.recent_navigations.clear();
+    browser.active_navigation.reset();
+    browser.loading = false;
+    browser.url = address;
+  }
+  auto& store = app.state<WindowStateStore>();
+  (void)record_window_url(app.state<Runtime>(), store, id, address);
+  if (auto record = find_window_state(store, id)) {
+    if (Status zoomed = content.set_zoom(record->zoom); !zoomed)
+      diag_for_browser("WINDOW_ZOOM_RESTORE_ERROR", id, zoomed.error());
+    if (auto applied = apply_content_opacity(content, record->opacity); !applied)
+      diag_for_browser("WINDOW_OPACITY_RESTORE_ERROR", id, applied.error());
+  }
+  emit_navigation_state(app, id, NavigationState::Finished);
+  record_visit(app, id);
+}
+
+}  // namespace
+
+UrlSchemeClass classify_url_scheme(const Url& url) {
+  const std::string_view scheme = url.scheme();
+  if (scheme == "tel" || scheme == "sms" || scheme == "mailto") return UrlSchemeClass::External;
+  if (scheme == "http" || scheme == "https") return UrlSchemeClass::Web;
+  return UrlSchemeClass::Other;
+}
+
+std::string normalized_address(std::string_view text) {
+  if (auto url = Url::parse(text)) return url->href();
+  return std::string(text);
+}
+
+void launch_external_url(App& app, const Url& url) {
+  if (classify_url_scheme(url) != UrlSchemeClass::External) return;
+  Status opened = app.state<ShellOpener>().open(url.href());
+  if (!opened) diag_fields("EXTERNAL_PROTOCOL_ERROR", {{"scheme", url.scheme()}, {"error", opened.error()}});
+}
+
+NavigationDecision on_navigation_request(App& app, std::string_view address) {
+  auto url = Url::parse(address);
+  if (!url) return NavigationDecision::Cancel;
+  switch (classify_url_scheme(*url)) {
+    case UrlSchemeClass::Web: return NavigationDecision::Allow;
+    case UrlSchemeClass::External: launch_external_url(app, *url); return NavigationDecision::Cancel;
+    case UrlSchemeClass::Other: return NavigationDecision::Cancel;
+  }
+  return NavigationDecision::Cancel;
+}
+
+void on_new_window_request(App& app, std::string_view content_label, std::string_view target) {
+  auto url = Url::parse(target);
+  if (!url) return;
+  switch (classify_url_scheme(*url)) {
+    case UrlSchemeClass::External: launch_external_url(app, *url); return;
+    case UrlSchemeClass::Other: return;
+    case UrlSchemeClass::Web: break;
+  }
+  auto content = app.webview(content_label);
+  Status loaded = content ? content->navigate(url->href()) : Status(Error{std::string(kPopupSourceGoneText)});
+  if (!loaded) diag("BROWSER_POPUP_ERROR", loaded.error());
+}
+
+void on_page_load(App& app, std::uint64_t id, WebView& content, PageLoadKind kind, std::string_view address) {
+  const std::string normalized = normalized_address(address);
+  if (kind == PageLoadKind::Started) on_load_started(app, id, normalized);
+  else on_load_finished(app, id, content, normalized);
+}
+
+void on_document_title_changed(App& app, std::uint64_t id, const std::string& title) {
+  auto& manager = app.state<BrowserManager>();
+  bool registered = false;
+  if (auto registry = lock_browser_registry(manager)) {
+    auto entry = (*registry)->entries.find(id);
+    if (entry != (*registry)->entries.end()) {
+      entry->second.title = title;
+      registered = true;
+    }
+  }
+  if (registered) emit_navigation_state(app, id, NavigationState::Title);
+  if (!is_blank(title)) retitle_history(app, id, title);
+  // The window is named after the page even when the registry step did nothing.
+  auto labels = resolve_toolbar_label(manager, make_browser_labels(id).toolbar_label);
+  if (!labels) return;
+  if (auto window = app.window(labels->window_label))
+    (void)window->set_title(title.empty() ? std::string(kDefaultWindowTitle) : title);
+}
+
+void navigation_timeout_task(App& app, std::uint64_t id, std::uint64_t seq) {
+  {
+    auto registry = lock_browser_registry(app.state<BrowserManager>());
+    if (!registry) return;
+    auto entry = (*registry)->entries.find(id);
+    if (entry == (*registry)->entries.end()) return;
+    BrowserEntry& browser = entry->second;
+    if (!browser.loading || browser.active_navigation != seq) return;
+    browser.loading = false;
+    browser.active_navigation.reset();
+    browser.recent_navigations.clear();
+  }
+  emit_navigation_state(app, id, NavigationState::Timeout);
+}
+
+std::string navigation_state_script(std::uint64_t id, NavigationState state, const std::string& url,
+                                    const std::string& title) {
+  json::Value detail = json::Value::object();
+  detail["browserId"] = id;
+  detail["state"] = state_text(state);
+  detail["url"] = url;
+  detail["title"] = title;
+  detail["bestEffort"] = state == NavigationState::Timeout;
+  auto written = json::write(detail, json::Layout::compact);
+  if (!written) return {};
+  std::string script = "(() => {const detail=";
+  script += *written;
+  script +=
+      ";document.body.dataset.browserLoadState=detail.state;document.body.dataset.browserUrl=detail.url;"
+      "document.body.dataset.browserTitle=detail.title;window.dispatchEvent(new CustomEvent('";
+  script += kNavigationStateEvent;
+  script += "',{detail}));})()";
+  return script;
+}
+
+void emit_navigation_state(App& app, std::uint64_t id, NavigationState state) {
+  auto& manager = app.state<BrowserManager>();
+  auto labels = resolve_toolbar_label(manager, make_browser_labels(id).toolbar_label);
+  if (!labels) return;
+  auto url_and_title = browser_url_and_title(manager, id);
+  if (!url_and_title) return;
+  const std::string script = navigation_state_script(id, state, url_and_title->first, url_and_title->second);
+  if (script.empty()) return;
+  if (auto toolbar = app.webview(labels->toolbar_label)) (void)toolbar->eval(script);
+}
+
+WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label) {
+  WebViewHandlers handlers;
+  handlers.on_navigation = [&app](WebView&, const std::string& url) { return on_navigation_request(app, url); };
+  handlers.on_new_window = [&app, label = std::move(content_label)](WebView&, const std::string& url) {
+    on_new_window_request(app, label, url);
+  };
+  handlers.on_page_load = [&app, id](WebView& view, const PageLoadEvent& event) {
+    on_page_load(app, id, view, event.kind, event.url);
+  };
+  handlers.on_title_changed = [&app, id](WebView&, const std::string& title) {
+    on_document_title_changed(app, id, title);
+  };
+  return handlers;
+}
+
+}  // namespace wispane

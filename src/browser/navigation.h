@@ -1,0 +1,64 @@
+#pragma once
+
+// The content web view's four handlers and the load state they push into the
+// browser's toolbar page. Pages stay on http and https; mail, phone and message
+// links go to the system; everything else is cancelled. Nothing here answers a
+// command: a failure is dropped or written as one diagnostic line.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/url/url.h"
+#include "platform/app.h"
+
+namespace wispane {
+
+enum class UrlSchemeClass {
+  Web,       // http, https
+  External,  // mailto, tel, sms: handed to the system
+  Other,     // every other scheme
+};
+
+// Exact on the scheme as the parser gives it (lower case).
+UrlSchemeClass classify_url_scheme(const Url& url);
+
+// The parser's serialisation of an address the framework reports, or the text
+// itself when the parser rejects it (such a text never equals a parsed one).
+std::string normalized_address(std::string_view text);
+
+// Hands an external-class address to the system shell; any other address is
+// left alone. A failure is written as "EXTERNAL_PROTOCOL_ERROR scheme={} error={}".
+void launch_external_url(App& app, const Url& url);
+
+NavigationDecision on_navigation_request(App& app, std::string_view address);
+// The framework has already refused the new window; a web target is loaded in
+// the content web view `content_label` instead.
+void on_new_window_request(App& app, std::string_view content_label, std::string_view target);
+void on_page_load(App& app, std::uint64_t id, WebView& content, PageLoadKind kind, std::string_view address);
+void on_document_title_changed(App& app, std::uint64_t id, const std::string& title);
+
+// How long a page load may take before the toolbar hears "timeout".
+inline constexpr std::chrono::seconds kNavigationTimeout{25};
+
+// Ends a load that is still the active one of its browser once its time is up.
+void navigation_timeout_task(App& app, std::uint64_t id, std::uint64_t seq);
+
+enum class NavigationState { Started, Finished, Timeout, Title };
+
+inline constexpr std::string_view kNavigationStateEvent = "wispane:navigation-state";
+
+// The script that stores the state on the toolbar page's body and dispatches
+// the event; "" when the detail cannot be written.
+std::string navigation_state_script(std::uint64_t id, NavigationState state, const std::string& url,
+                                    const std::string& title);
+
+// Pushes the browser's address, title and `state` into its toolbar page. Sends
+// nothing and reports nothing when the toolbar or the entry is gone.
+void emit_navigation_state(App& app, std::uint64_t id, NavigationState state);
+
+// The content web view's handlers for one browser, as the factory installs them.
+WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label);
+
+}  // namespace wispane

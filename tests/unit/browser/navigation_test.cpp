@@ -1,0 +1,300 @@
+#include "browser/navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "browser_fixture.h"
+
+namespace wispane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(UrlSchemes, AreClassifiedExactly) {
+  const std::pair<const char*, UrlSchemeClass> cases[] = {
+      {"http://a.example/", UrlSchemeClass::Web},       {"HTTPS://a.example/", UrlSchemeClass::Web},
+      {"mailto:someone@example.com", UrlSchemeClass::External}, {"tel:+49301234", UrlSchemeClass::External},
+      {"SMS:+49301234", UrlSchemeClass::External},      {"ftp://a.example/", UrlSchemeClass::Other},
+      {"file:///tmp/x", UrlSchemeClass::Other},         {"about:blank", UrlSchemeClass::Other},
+      {"data:text/html,hi", UrlSchemeClass::Other},     {"javascript:alert(1)", UrlSchemeClass::Other},
+      {"wispane://localhost/index.html", UrlSchemeClass::Other}, {"httpx://a.example/", UrlSchemeClass::Other},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(classify_url_scheme(*Url::parse(text)), expected) << text;
+}
+
+TEST(NavigationStateScript, CarriesTheDetailAndTheEvent) {
+  EXPECT_EQ(navigation_state_script(3, NavigationState::Timeout, "https://a.example/?q=\"x\"", "标题\n"),
+            R"js((() => {const detail={"browserId":3,"state":"timeout","url":"https://a.example/?q=\"x\"",)js"
+            R"js("title":"标题\n","bestEffort":true};document.body.dataset.browserLoadState=detail.state;)js"
+            R"js(document.body.dataset.browserUrl=detail.url;document.body.dataset.browserTitle=detail.title;)js"
+            R"js(window.dispatchEvent(new CustomEvent('wispane:navigation-state',{detail}));})())js");
+  EXPECT_NE(navigation_state_script(3, NavigationState::Title, "u", "t").find(R"("state":"title")"),
+            std::string::npos);
+  EXPECT_NE(navigation_state_script(3, NavigationState::Title, "u", "t").find(R"("bestEffort":false)"),
+            std::string::npos);
+}
+
+class Navigation : public BrowserFixture {
+ protected:
+  void SetUp() override {
+    open("https://a.example/");
+    m_content = content_of(1);
+    m_toolbar = toolbar_of(1);
+  }
+  // The content web view moves to `url` and the engine reports the start.
+  void start(const std::string& url) {
+    m_content->set_current_url(url);
+    m_content->emit_page_load(PageLoadKind::Started, url);
+  }
+  void finish(const std::string& url) { m_content->emit_page_load(PageLoadKind::Finished, url); }
+  // The states the toolbar was told, in order.
+  std::vector<std::string> toolbar_states() {
+    std::vector<std::string> states;
+    for (const std::string& script : m_toolbar->scripts()) {
+      auto at = script.find(R"("state":")");
+      if (at == std::string::npos) continue;
+      at += 9;
+      states.push_back(script.substr(at, script.find('"', at) - at));
+    }
+    return states;
+  }
+  std::vector<HistoryEntry> history() { return app_data().history; }
+
+  std::shared_ptr<fake::FakeWebView> m_content;
+  std::shared_ptr<fake::FakeWebView> m_toolbar;
+};
+
+TEST_F(Navigation, KeepsWebPagesAndHandsExternalLinksToTheSystem) {
+  EXPECT_EQ(m_content->request_navigation("https://b.example/"), NavigationDecision::Allow);
+  EXPECT_EQ(m_content->request_navigation("http://b.example/"), NavigationDecision::Allow);
+  for (const char* other : {"ftp://b.example/", "file:///etc/passwd", "about:blank", "data:text/html,x", "::"})
+    EXPECT_EQ(m_content->request_navigation(other), NavigationDecision::Cancel) << other;
+  EXPECT_TRUE(m_shell->opened().empty());
+  EXPECT_EQ(m_content->request_navigation("tel:+49301234"), NavigationDecision::Cancel);
+  EXPECT_EQ(m_shell->opened(), std::vector<std::string>{"tel:+49301234"});
+
+  m_shell->fail_with("没有处理程序 (os error 2)");
+  EXPECT_EQ(m_content->request_navigation("mailto:x@example.com"), NavigationDecision::Cancel);
+  EXPECT_EQ(m_lines, std::vector<std::string>{"EXTERNAL_PROTOCOL_ERROR scheme=mailto error=没有处理程序 (os error 2)"});
+}
+
+TEST_F(Navigation, NewWindowRequestsStayInTheContentWebView) {
+  m_content->request_new_window("https://popup.example/x");
+  EXPECT_EQ(*m_content->url(), "https://popup.example/x");
+  EXPECT_EQ(m_app.webviews().size(), 5u);  // no window was created
+  m_content->request_new_window("sms:+49301234");
+  m_content->request_new_window("javascript:alert(1)");
+  EXPECT_EQ(m_shell->opened(), std::vector<std::string>{"sms:+49301234"});
+  EXPECT_EQ(*m_content->url(), "https://popup.example/x");
+
+  m_content->failures().fail_next("navigate", "导航失败");
+  m_content->request_new_window("https://popup.example/y");
+  EXPECT_EQ(m_lines, std::vector<std::string>{"BROWSER_POPUP_ERROR 导航失败"});
+  m_lines.clear();
+  on_new_window_request(m_app, "browser-content-9", "https://popup.example/z");
+  EXPECT_EQ(m_lines, std::vector<std::string>{"BROWSER_POPUP_ERROR 发起弹窗的网页已关闭"});
+}
+
+TEST_F(Navigation, AFinishedLoadIsRecordedToldAndAddedToTheHistory) {
+  start("https://b.example/page");
+  BrowserEntry loading = entry_of(1);
+  EXPECT_TRUE(loading.loading);
+  EXPECT_EQ(loading.url, "https://b.example/page");
+  EXPECT_EQ(loading.navigation_seq, 1u);
+  m_content->emit_title("  B 页  ");
+  finish("https://b.example/page");
+
+  BrowserEntry idle = entry_of(1);
+  EXPECT_FALSE(idle.loading);
+  EXPECT_FALSE(idle.active_navigation);
+  EXPECT_TRUE(idle.recent_navigations.empty());
+  EXPECT_EQ(toolbar_states(), (std::vector<std::string>{"started", "title", "finished"}));
+  EXPECT_EQ(*window_of(1)->title(), "  B 页  ");
+  ASSERT_EQ(history().size(), 1u);
+  EXPECT_EQ(history()[0].url, "https://b.example/page");
+  EXPECT_EQ(history()[0].title, "B 页");
+  EXPECT_TRUE(history()[0].id.starts_with("h-"));
+  EXPECT_EQ(find_window_state(*m_states, 1)->url, "https://b.example/page");
+  // The saved zoom and opacity go onto every finished page.
+  EXPECT_EQ(m_content->scripts().back(), "document.documentElement.style.setProperty('opacity','1','important')");
+  EXPECT_TRUE(m_content->background_transparent());
+}
+
+TEST_F(Navigation, APageWithoutATitleIsNamedByItsAddressUntilOneArrives) {
+  start("https://b.example/");
+  finish("https://b.example/");
+  EXPECT_EQ(history()[0].title, "https://b.example/");
+  EXPECT_EQ(*window_of(1)->title(), "Wispane");
+
+  m_content->emit_title("Later");
+  EXPECT_EQ(history()[0].title, "Later");
+  EXPECT_EQ(*window_of(1)->title(), "Later");
+
+  // Blanks name the window but change no entry; an empty title gives "Wispane".
+  m_content->emit_title("   ");
+  EXPECT_EQ(history()[0].title, "Later");
+  EXPECT_EQ(*window_of(1)->title(), "   ");
+  m_content->emit_title("");
+  EXPECT_EQ(*window_of(1)->title(), "Wispane");
+}
+
+TEST_F(Navigation, ATitleChangeCorrectsOnlyTheNewestEntryOfThePage) {
+  for (int i = 0; i < 2; ++i) {
+    start("https://b.example/");
+    finish("https://b.example/");
+  }
+  m_content->emit_title("New");
+  ASSERT_EQ(history().size(), 2u);
+  EXPECT_EQ(history()[0].title, "New");
+  EXPECT_EQ(history()[1].title, "https://b.example/");
+}
+
+TEST_F(Navigation, AnAddressTooLongForATitleMakesNoEntry) {
+  const std::string url = "https://b.example/" + std::string(600, 'a');
+  start(url);
+  finish(url);
+  EXPECT_TRUE(history().empty());
+  EXPECT_EQ(m_lines, std::vector<std::string>{"HISTORY_RECORD_ERROR id=1 error=标题长度必须为 1 到 512 个字符"});
+}
+
+TEST_F(Navigation, HistoryIsCutTo500AndAFailedWriteLeavesItAsItWas) {
+  {
+    auto data = lock_app_data(*m_data);
+    for (int i = 0; i < 500; ++i)
+      (*data)->history.push_back({"h-1-" + std::to_string(i), "https://old.example/" + std::to_string(i), "t", 1});
+  }
+  start("https://b.example/");
+  finish("https://b.example/");
+  ASSERT_EQ(history().size(), 500u);
+  EXPECT_EQ(history()[0].url, "https://b.example/");
+  EXPECT_EQ(history()[499].url, "https://old.example/498");
+
+  fs::remove_all(m_dir / "data");
+  ASSERT_TRUE(write_file_atomic(m_dir / "data", "not a folder"));
+  start("https://c.example/");
+  finish("https://c.example/");
+  EXPECT_EQ(history()[0].url, "https://b.example/");
+  ASSERT_EQ(m_lines.size(), 1u);
+  EXPECT_TRUE(m_lines[0].starts_with("HISTORY_RECORD_ERROR id=1 error=")) << m_lines[0];
+}
+
+// The finish of a load counts only when it belongs to the newest start and the
+// web view still shows its address.
+TEST_F(Navigation, MatchesFinishesToTheirStarts) {
+  struct Step {
+    enum { Start, Finish, Show } kind;
+    const char* url;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool loading_after;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"start A, finish A", {{Step::Start, "https://a.example/1"}, {Step::Finish, "https://a.example/1"}}, false,
+       {"started", "finished"}},
+      {"start A, start B, finish A is an old load",
+       {{Step::Start, "https://a.example/1"}, {Step::Start, "https://b.example/"}, {Step::Finish, "https://a.example/1"}},
+       true, {"started", "started"}},
+      {"start A, start B, finish A, finish B",
+       {{Step::Start, "https://a.example/1"}, {Step::Start, "https://b.example/"}, {Step::Finish, "https://a.example/1"},
+        {Step::Finish, "https://b.example/"}},
+       false, {"started", "started", "finished"}},
+      {"start A, redirect to R, finish R",
+       {{Step::Start, "https://a.example/1"}, {Step::Show, "https://r.example/"}, {Step::Finish, "https://r.example/"}},
+       false, {"started", "finished"}},
+      {"start A, start B, B redirects to R: an older start still waits",
+       {{Step::Start, "https://a.example/1"}, {Step::Start, "https://b.example/"}, {Step::Show, "https://r.example/"},
+        {Step::Finish, "https://r.example/"}},
+       true, {"started", "started"}},
+      {"a finish for an address the web view no longer shows",
+       {{Step::Start, "https://a.example/1"}, {Step::Show, "https://z.example/"}, {Step::Finish, "https://a.example/1"}},
+       true, {"started"}},
+      {"a finish without any start", {{Step::Finish, "https://a.example/"}}, false, {}},
+  };
+  std::uint64_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (id > 1) {
+      ASSERT_TRUE(close_browser_window(m_app, id - 1));
+      open("https://a.example/");
+    }
+    auto content = content_of(id);
+    auto toolbar = toolbar_of(id);
+    for (const Step& step : c.steps) {
+      if (step.kind == Step::Start) {
+        content->set_current_url(step.url);
+        content->emit_page_load(PageLoadKind::Started, step.url);
+      } else if (step.kind == Step::Show) {
+        content->set_current_url(step.url);
+      } else {
+        content->emit_page_load(PageLoadKind::Finished, step.url);
+      }
+    }
+    EXPECT_EQ(entry_of(id).loading, c.loading_after);
+    m_toolbar = toolbar;
+    EXPECT_EQ(toolbar_states(), c.told);
+    ++id;
+  }
+}
+
+TEST_F(Navigation, KeepsTheLast32Starts) {
+  for (int i = 1; i <= 33; ++i) start("https://b.example/" + std::to_string(i));
+  const BrowserEntry entry = entry_of(1);
+  ASSERT_EQ(entry.recent_navigations.size(), 32u);
+  EXPECT_EQ(entry.recent_navigations.front().url, "https://b.example/2");
+  EXPECT_EQ(entry.active_navigation, 33u);
+}
+
+TEST_F(Navigation, ALoadStillRunningAfter25SecondsTimesOut) {
+  start("https://slow.example/");
+  m_content->emit_title("Slow");  // titles do not hold the time-out off
+  m_runtime->advance(24999ms);
+  EXPECT_TRUE(entry_of(1).loading);
+  m_runtime->advance(1ms);
+  const BrowserEntry entry = entry_of(1);
+  EXPECT_FALSE(entry.loading);
+  EXPECT_FALSE(entry.active_navigation);
+  EXPECT_EQ(entry.url, "https://slow.example/");
+  EXPECT_EQ(entry.title, "Slow");
+  EXPECT_EQ(toolbar_states(), (std::vector<std::string>{"started", "title", "timeout"}));
+  EXPECT_NE(m_toolbar->scripts().back().find(R"("bestEffort":true)"), std::string::npos);
+}
+
+TEST_F(Navigation, ASupersededLoadDoesNotTimeOut) {
+  start("https://slow.example/");
+  m_runtime->advance(10s);
+  start("https://b.example/");
+  m_runtime->advance(15s);  // the first start's time is up: nothing happens
+  EXPECT_TRUE(entry_of(1).loading);
+  finish("https://b.example/");
+  m_runtime->advance(20s);
+  EXPECT_EQ(toolbar_states(), (std::vector<std::string>{"started", "started", "finished"}));
+}
+
+TEST_F(Navigation, SavedZoomAndOpacityFailuresAreReportedOneByOne) {
+  (*m_states->lock_window_states())->at(1).zoom = 1.25;
+  m_content->failures().fail_next("set_zoom", "缩放失败");
+  m_content->failures().fail_next("set_background_transparent", "透明失败");
+  start("https://b.example/");
+  finish("https://b.example/");
+  EXPECT_EQ(m_lines, (std::vector<std::string>{"WINDOW_ZOOM_RESTORE_ERROR id=1 error=缩放失败",
+                                               "WINDOW_OPACITY_RESTORE_ERROR id=1 error=透明失败"}));
+  EXPECT_EQ(history().size(), 1u);
+}
+
+TEST_F(Navigation, HandlersOfAnUnregisteredBrowserDoNothing) {
+  unregister_browser(manager(), 1);
+  const size_t tasks = m_runtime->pending();
+  start("https://b.example/");
+  finish("https://b.example/");
+  m_content->emit_title("T");
+  EXPECT_TRUE(m_toolbar->scripts().empty());
+  EXPECT_TRUE(history().empty());
+  EXPECT_EQ(m_runtime->pending(), tasks);  // no time-out was started
+}
+
+}  // namespace
+}  // namespace wispane::testing
