@@ -13,6 +13,7 @@
 #include "storage/store.h"
 #include "base/runtime/runtime.h"
 #include "browser/commands.h"
+#include "browser/navigation_commands.h"
 
 namespace wispane {
 
@@ -99,6 +100,21 @@ std::vector<CommandRow> build_command_table() {
           text_or_null_arg("url")),
       command<CallerCheck::Settings>("clear_site_data", Runs::Task,
                                      [](CommandContext& c) { return clear_site_data_command(c.app); }),
+      // Page navigation, from a toolbar to its content page.
+      command<ContentWebView>("reload_browser", kMain, [](C& c) { return reload_browser(*c.content_webview); }),
+      command<ContentWebView>("navigate_browser", kMain,
+                              [](C& c, Text url) { return navigate_browser(*c.content_webview, url); },
+                              text_arg("url")),
+      command<ContentWebView>("copy_browser_url", kMain, [](C& c) { return copy_browser_url(*c.content_webview); }),
+      command<ContentWebView>("current_browser_url", kMain,
+                              [](C& c) { return current_browser_url(*c.content_webview); }),
+      command<ContentWebView>("go_back_browser", kMain, [](C& c) { return go_back_browser(*c.content_webview); }),
+      command<ContentWebView>("go_forward_browser", kMain,
+                              [](C& c) { return go_forward_browser(*c.content_webview); }),
+      command<ContentWebView>("open_browser_external", kMain,
+                              [](C& c) { return open_browser_external(c.app, *c.content_webview); }),
+      command<AppPage>("open_external_url", kMain, [](C& c, Text url) { return open_external_url(c.app, url); },
+                       text_arg("url")),
   };
 }
 
