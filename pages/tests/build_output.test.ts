@@ -32,14 +32,16 @@ afterAll(() => {
 
 describe("the pages build", () => {
   it("writes one page, one hashed script, one hashed style sheet and the probe page", () => {
+    // The order of the two assets follows their content hashes, so each is
+    // found by its extension.
     const names = files(out).sort();
     expect(names).toHaveLength(4);
-    expect(names[0]).toMatch(/^assets\/index-[A-Za-z0-9_-]{8}\.css$/);
-    expect(names[1]).toMatch(/^assets\/index-[A-Za-z0-9_-]{8}\.js$/);
-    expect(names.slice(2)).toEqual(["index.html", "profile-probe.html"]);
+    const sheet = names.find((name) => name.endsWith(".css"))!;
+    const script = names.find((name) => name.endsWith(".js"))!;
+    expect(sheet).toMatch(/^assets\/index-[A-Za-z0-9_-]{8}\.css$/);
+    expect(script).toMatch(/^assets\/index-[A-Za-z0-9_-]{8}\.js$/);
+    expect(names.filter((name) => !name.startsWith("assets/"))).toEqual(["index.html", "profile-probe.html"]);
     const html = read("index.html");
-    const script = names[1]!;
-    const sheet = names[0]!;
     expect(html).toContain(`<script type="module" crossorigin src="/${script}"></script>`);
     expect(html).toContain(`<link rel="stylesheet" crossorigin href="/${sheet}">`);
   });
@@ -66,8 +68,9 @@ describe("the pages build", () => {
     for (const selector of [
       ".app-shell .app-header #theme-toggle-button",
       ".app-shell #header-settings-button",
-      ".app-shell .launcher-content:empty",
-      ".app-shell .settings-content:empty",
+      ".app-shell .launcher-content #open-form #address-input",
+      ".app-shell .launcher-content #form-message[role='status']",
+      ".app-shell .settings-content #settings-panel #shortcut-input[readonly]",
       "nav#browser-toolbar[aria-label='网页窗口控制栏']",
       "#resize-surface",
     ]) {

@@ -39,6 +39,12 @@ constexpr Runs kMain = Runs::MainThread;
 std::vector<CommandRow> build_command_table() {
   using enum CallerCheck;
   return {
+      // Browser windows.
+      command<LocalMain>("open_browser", Runs::Task, [](C& c, Text url) { return open_browser_command(c.app, url); },
+                         text_arg("url")),
+      command<AppPage>("new_browser", Runs::Task, [](C& c, TextOrNull url) { return new_browser_command(c.app, url); },
+                       text_or_null_arg("url")),
+      command<Settings>("clear_site_data", Runs::Task, [](C& c) { return clear_site_data_command(c.app); }),
       // Bookmarks.
       command<LocalMain>("list_bookmarks", kMain, [](C& c) { return list_bookmarks(app_data(c)); }),
       command<Toolbar>("add_current_bookmark", kMain, &add_current_bookmark_command),
@@ -90,16 +96,6 @@ std::vector<CommandRow> build_command_table() {
                         bool_arg("enabled")),
       command<LocalMain>("show_settings_window", kMain, [](C& c) { return show_settings_window_command(c.app); }),
       command<LocalMain>("get_runtime_info", kMain, &get_runtime_info_command),
-      // Browser windows.
-      command<CallerCheck::LocalMain>(
-          "open_browser", Runs::Task,
-          [](CommandContext& c, const std::string& url) { return open_browser_command(c.app, url); }, text_arg("url")),
-      command<CallerCheck::AppPage>(
-          "new_browser", Runs::Task,
-          [](CommandContext& c, const std::optional<std::string>& url) { return new_browser_command(c.app, url); },
-          text_or_null_arg("url")),
-      command<CallerCheck::Settings>("clear_site_data", Runs::Task,
-                                     [](CommandContext& c) { return clear_site_data_command(c.app); }),
       // Page navigation, from a toolbar to its content page.
       command<ContentWebView>("reload_browser", kMain, [](C& c) { return reload_browser(*c.content_webview); }),
       command<ContentWebView>("navigate_browser", kMain,

@@ -3,9 +3,11 @@
 #include <exception>
 #include <memory>
 
+#include "app/exit_rules.h"
 #include "app/shortcut_status.h"
 #include "base/runtime/asio_runtime.h"
 #include "browser/manager.h"
+#include "browser/window_events.h"
 #include "platform/updater/updater.h"
 #include "window/visibility.h"
 
@@ -16,6 +18,8 @@ Status register_program_state(App& app) {
   app.emplace_state<BrowserManager>();
   app.emplace_state<VisibilityController>();
   app.emplace_state<ShortcutStatus>();
+  // The last-window rule of the browser layer ends the program through this.
+  app.emplace_state<ProgramExit>(ProgramExit{&exit_app});
 
   std::shared_ptr<AsioRuntime> runtime;
   try {

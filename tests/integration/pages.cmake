@@ -20,4 +20,6 @@ add_test(NAME integration.pages.probe
 add_test(NAME integration.pages.shell
   COMMAND ${pages_with_desktop} python3 ${CMAKE_CURRENT_LIST_DIR}/pages/shell_check.py $<TARGET_FILE:pages_host>
     ${CMAKE_CURRENT_BINARY_DIR}/pages-screenshots)
-set_tests_properties(integration.pages.probe integration.pages.shell PROPERTIES LABELS integration TIMEOUT 120)
+# The probe check starts the host eleven times (about 3 s each when the machine is idle).
+set_tests_properties(integration.pages.probe PROPERTIES LABELS integration TIMEOUT 300)
+set_tests_properties(integration.pages.shell PROPERTIES LABELS integration TIMEOUT 120)

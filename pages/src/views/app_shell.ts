@@ -1,18 +1,36 @@
 // The launcher and the settings window share one controller: the header with
-// its theme toggle and settings button over the launcher or settings content.
-// Their contents are filled by their own modules; until then the content
-// stays empty and the header's theme controls already work.
+// its theme toggle and settings button over the launcher or the settings
+// content, one status line (#form-message) and the page's keyboard keys.
 
+import "../styles/launcher.css";
+import "../styles/settings.css";
 import { require_element } from "../shell/required";
-import { console_status } from "../shell/status";
+import { install_keyboard, start_launcher } from "./launcher";
+import { status_line, type LauncherPage } from "./launcher_page";
+import { SettingsView } from "./settings";
 import { page_theme, type ViewContext } from "./view";
 
 export function start_app_shell(context: ViewContext): void {
-  require_element(context.document, ".app-shell");
-  require_element(context.document, "#theme-toggle-button");
-  require_element(context.document, "#header-settings-button");
-  // The launcher's status line (#form-message) comes with its content.
-  const theme = page_theme(context, console_status);
+  const { document, window, call } = context;
+  require_element(document, ".app-shell");
+  require_element(document, "#theme-toggle-button");
+  require_element(document, "#header-settings-button");
+  const message = require_element(document, "#form-message");
+  const page: LauncherPage = { document, window, call, status: status_line(message) };
+  const theme = page_theme(context, page.status);
+
+  if (context.route.view === "settings") {
+    // The status line lives in the launcher's search panel; this window shows
+    // the settings content only, so the line moves into the settings panel.
+    require_element(document, ".settings-status-slot").append(message);
+    const settings = new SettingsView(page, theme);
+    theme.setup_controls();
+    void theme.load();
+    install_keyboard(page, { refresh: null, focus_address: () => undefined });
+    settings.start();
+    return;
+  }
+  start_launcher(page);
   theme.setup_controls();
   void theme.load();
 }

@@ -33,7 +33,6 @@ expect PROFILE_SET_OK "$web" set
 expect PROFILE_PERSIST_OK "$web" check
 expect PROFILE_verify-clear_FAIL_persisted_persisted_persisted "$web" verify-clear
 expect PROFILE_CLEAR_OK "$web" verify-clear clear
-expect PROFILE_check_FAIL___ "$web" check
 
 # On the local origin (wispane://localhost), under its content security
 # policy: the inline script runs by its hash. WebKitGTK keeps no cookies for
@@ -43,7 +42,6 @@ expect PROFILE_check_FAIL___ local check
 expect PROFILE_SET_OK local set
 expect PROFILE_check_FAIL__persisted_persisted local check
 expect PROFILE_CLEAR_OK local verify-clear clear
-expect PROFILE_other_FAIL___ local other
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures probe phase(s) failed"

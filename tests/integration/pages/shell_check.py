@@ -51,8 +51,8 @@ LAYOUT = """JSON.stringify((() => {
     settings: shown(".settings-content"),
     toolbar: shown("#browser-toolbar"),
     border: shown("#resize-surface"),
-    contentEmpty: document.querySelector(".launcher-content").childElementCount === 0
-      && document.querySelector(".settings-content").childElementCount === 0,
+    contentFilled: !!document.querySelector(".launcher-content #open-form")
+      && !!document.querySelector(".settings-content #settings-panel"),
     headerHeight: document.querySelector(".app-header").getBoundingClientRect().height,
     title: document.title,
   };
@@ -120,7 +120,7 @@ def main():
             check(layout["appShell"] and not layout["toolbar"] and not layout["border"], f"{view}: only the app shell")
             check(layout["launcher"] == (view == "launcher") and layout["settings"] == (view == "settings"),
                   f"{view}: its own content shown, the other hidden")
-            check(layout["contentEmpty"], f"{view}: contents empty until the views fill them")
+            check(layout["contentFilled"], f"{view}: both contents in the page")
             check(layout["headerHeight"] in (70, 62), f"{view}: header height {layout['headerHeight']}")
             theme = theme_of(page)
             check(theme == {"theme": "dark", "preference": "dark", "background": BACKGROUND["dark"]},

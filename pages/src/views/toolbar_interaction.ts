@@ -1,0 +1,91 @@
+// What the toolbar tells the native side about the user's presence: the
+// interaction sources that keep auto-hide waiting, and whether the toolbar's
+// web view must be tall enough for the menu and the tooltip bubbles.
+
+export type InteractionSource = "menu" | "pointer" | "focus";
+
+export type InteractionReport = (source: InteractionSource, active: boolean) => void;
+
+/** The pointer source: one report of true per press, one false for the press that is still held. */
+export class PointerPress {
+  private m_pressed = false;
+
+  constructor(private readonly m_report: InteractionReport) {}
+
+  get pressed(): boolean {
+    return this.m_pressed;
+  }
+
+  press(): void {
+    this.m_pressed = true;
+    this.m_report("pointer", true);
+  }
+
+  /** A release, a cancel or the web view losing focus. */
+  release(): void {
+    if (!this.m_pressed) {
+      return;
+    }
+    this.m_pressed = false;
+    this.m_report("pointer", false);
+  }
+}
+
+/** The controls whose hover makes the toolbar expanded. */
+export type HoverControl = "opacity" | "hide-mode" | "pin" | "more" | "close";
+
+/**
+ * The expanded state: the menu is open or a tracked control is hovered.
+ * Each change is recorded at once and sent after the previous send has
+ * settled, so the native side lays the web view out in the order of events.
+ */
+export class ExpandedState {
+  private readonly m_hovered = new Set<HoverControl>();
+  private m_menu_open = false;
+  private m_sent = false;
+  private m_chain: Promise<void> = Promise.resolve();
+
+  constructor(
+    private readonly m_send: (expanded: boolean) => Promise<unknown>,
+    private readonly m_failed: (error: unknown) => void,
+  ) {}
+
+  /** Resolves once every change so far has been sent and settled. */
+  get settled(): Promise<void> {
+    return this.m_chain;
+  }
+
+  hover(control: HoverControl, inside: boolean): void {
+    if (inside) {
+      this.m_hovered.add(control);
+    } else {
+      this.m_hovered.delete(control);
+    }
+    this.update();
+  }
+
+  clear_hover(): void {
+    this.m_hovered.clear();
+    this.update();
+  }
+
+  menu(open: boolean): void {
+    this.m_menu_open = open;
+    this.update();
+  }
+
+  private update(): void {
+    const expanded = this.m_menu_open || this.m_hovered.size > 0;
+    if (expanded === this.m_sent) {
+      return;
+    }
+    this.m_sent = expanded;
+    this.m_chain = this.m_chain.then(async () => {
+      try {
+        await this.m_send(expanded);
+      } catch (error) {
+        this.m_failed(error);
+      }
+    });
+  }
+}
