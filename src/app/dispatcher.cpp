@@ -17,6 +17,7 @@
 #include "browser/commands.h"
 #include "browser/toolbar_commands.h"
 #include "browser/window_commands.h"
+#include "browser/navigation_commands.h"
 
 namespace wispane {
 
@@ -165,6 +166,21 @@ std::vector<CommandRow> build_command_table() {
       command<LocalMain>("get_runtime_info", kMain, &get_runtime_info_command),
       command<Settings>("check_for_updates", Runs::Task, [](C& c) { return check_for_updates_command(c.app); }),
       command<Settings>("install_update", Runs::Task, [](C& c) { return install_update_command(c.app); }),
+      // Page navigation, from a toolbar to its content page.
+      command<ContentWebView>("reload_browser", kMain, [](C& c) { return reload_browser(*c.content_webview); }),
+      command<ContentWebView>("navigate_browser", kMain,
+                              [](C& c, Text url) { return navigate_browser(*c.content_webview, url); },
+                              text_arg("url")),
+      command<ContentWebView>("copy_browser_url", kMain, [](C& c) { return copy_browser_url(*c.content_webview); }),
+      command<ContentWebView>("current_browser_url", kMain,
+                              [](C& c) { return current_browser_url(*c.content_webview); }),
+      command<ContentWebView>("go_back_browser", kMain, [](C& c) { return go_back_browser(*c.content_webview); }),
+      command<ContentWebView>("go_forward_browser", kMain,
+                              [](C& c) { return go_forward_browser(*c.content_webview); }),
+      command<ContentWebView>("open_browser_external", kMain,
+                              [](C& c) { return open_browser_external(c.app, *c.content_webview); }),
+      command<AppPage>("open_external_url", kMain, [](C& c, Text url) { return open_external_url(c.app, url); },
+                       text_arg("url")),
   };
 }
 
