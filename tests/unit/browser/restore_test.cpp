@@ -22,8 +22,10 @@ class RestoreWindows : public BrowserFixture {
   }
   std::vector<std::uint64_t> live_ids() {
     std::vector<std::uint64_t> ids;
-    const std::vector<BrowserEntrySummary> entries = list_browser_entries(manager()).value();
-    for (const auto& entry : entries) ids.push_back(entry.labels.browser_id);
+    const auto entries = list_browser_entries(manager());
+    EXPECT_TRUE(entries.has_value());
+    if (!entries) return ids;
+    for (const auto& entry : *entries) ids.push_back(entry.labels.browser_id);
     return ids;
   }
 };
