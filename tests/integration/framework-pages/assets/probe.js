@@ -12,5 +12,8 @@ const report = () =>
     // Proves the style sheet came with its content type.
     styled: getComputedStyle(document.body).marginTop === '0px',
   });
-report();
+// A module script may run before the style sheet after it has loaded; the
+// load event waits for both.
+if (document.readyState === 'complete') report();
+else window.addEventListener('load', () => report(), { once: true });
 window.addEventListener('resize', () => report());
