@@ -85,8 +85,13 @@ def main(program):
         process = subprocess.Popen([program], env=env, stderr=stderr)
     try:
         run_checks(process, port, data_dir)
+    except Exception:
+        failures.append("the checks stopped on an exception")
+        raise
     finally:
         still_running = process.poll() is None
+        if not still_running:
+            print(f"note the program had ended with status {process.returncode}", flush=True)
         if still_running:
             process.send_signal(signal.SIGTERM)
             try:
