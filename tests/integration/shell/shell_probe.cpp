@@ -22,11 +22,11 @@
 #include "browser/manager.h"
 #include "browser/window_events.h"
 #include "platform/desktop_facilities.h"
-#include "platform/run_app.h"
 #include "storage/store.h"
 #include "window/restore.h"
 #include "window/state.h"
 #include "window/visibility.h"
+#include "../probe_program.h"
 
 namespace wispane::probe {
 namespace {
@@ -117,22 +117,8 @@ Status setup(App& app) {
 
 int main(int argc, char** argv) {
   using namespace wispane;
-  AppConfig config;
-  config.product_name = "Wispane";
-  config.version = "0.0.0";
-  config.identifier = "com.maruvo.wispane.shell-probe";
-  // A launcher keeps the application alive and stands in for the real one.
-  WindowSettings launcher;
-  launcher.label = "main";
-  launcher.title = "Wispane";
-  launcher.inner_size = {400, 300};
-  launcher.page_url = "index.html";
-  config.windows.push_back(launcher);
   AppHooks hooks;
-  hooks.setup = probe::setup;
   hooks.on_second_instance = on_second_instance;
-  hooks.on_run_event = [](App&, RunEvent& event) {
-    if (event.kind == RunEventKind::ExitRequested && !event.exit_code) event.prevent_exit();
-  };
-  run_app(std::move(config), std::move(hooks), argc, argv);
+  probe::run_probe_program("com.maruvo.wispane.shell-probe", {400, 300}, probe::setup, std::move(hooks), argc,
+                           argv);
 }

@@ -20,12 +20,12 @@
 #include "browser/toolbar_commands.h"
 #include "browser/window_events.h"
 #include "platform/gtk/shell_open_gio.h"
-#include "platform/run_app.h"
 #include "storage/store.h"
 #include "window/placement.h"
 #include "window/restore.h"
 #include "window/state.h"
 #include "window/visibility.h"
+#include "../probe_program.h"
 
 namespace wispane::probe {
 namespace {
@@ -141,21 +141,7 @@ Status setup(App& app) {
 
 int main(int argc, char** argv) {
   using namespace wispane;
-  AppConfig config;
-  config.product_name = "Wispane";
-  config.version = "0.0.0";
-  config.identifier = "com.maruvo.wispane.windows-probe";
-  // A small launcher keeps the application alive.
-  WindowSettings launcher;
-  launcher.label = "main";
-  launcher.title = "Wispane";
-  launcher.inner_size = {200, 150};
-  launcher.page_url = "index.html";
-  config.windows.push_back(launcher);
   AppHooks hooks;
-  hooks.setup = probe::setup;
-  hooks.on_run_event = [](App&, RunEvent& event) {
-    if (event.kind == RunEventKind::ExitRequested && !event.exit_code) event.prevent_exit();
-  };
-  run_app(std::move(config), std::move(hooks), argc, argv);
+  probe::run_probe_program("com.maruvo.wispane.windows-probe", {200, 150}, probe::setup, std::move(hooks), argc,
+                           argv);
 }
