@@ -72,7 +72,14 @@ def invoke(port, url, command, args=None):
     """Calls a command as the page does; answers ("ok", value) or ("error", text)."""
     script = ("window.__wispaneInvoke(%s, %s).then(v => ({ok: v}), e => ({error: String(e && e.message || e)}))"
               % (json.dumps(command), json.dumps(args or {})))
-    answer = inspector.evaluate(port, url, script)
+    try:
+        answer = inspector.evaluate(port, url, script)
+    except ConnectionError as error:
+        # WebKit's inspector server now and then drops a connection on a
+        # loaded machine; the commands asked here may safely run twice.
+        print(f"note the inspector dropped the connection ({error}); asking once more", flush=True)
+        time.sleep(0.5)
+        answer = inspector.evaluate(port, url, script)
     return ("ok", answer["ok"]) if "ok" in answer else ("error", answer["error"])
 
 
