@@ -4,6 +4,7 @@
 // keeps the application alive, and an exit request without a code is refused,
 // as the program refuses it while it keeps running in the tray.
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -12,6 +13,14 @@
 #include "platform/run_app.h"
 
 namespace wispane::probe {
+
+// The checks of a probe: each prints one line, and a failed one is counted.
+inline int g_failures = 0;
+
+inline void check(bool held, const std::string& what) {
+  std::fprintf(stderr, "%s %s\n", held ? "ok  " : "FAIL", what.c_str());
+  if (!held) ++g_failures;
+}
 
 [[noreturn]] inline void run_probe_program(std::string identifier, LogicalSize launcher_size,
                                            std::function<Status(App&)> setup, AppHooks hooks, int argc,

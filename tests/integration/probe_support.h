@@ -42,7 +42,7 @@ class Recorder {
 };
 
 // Polls `done` every 20 ms until it holds or `timeout` passes.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // Runs a shell command; answers its standard output or an error with its status.
 Result<std::string> run_command(const std::string& command);

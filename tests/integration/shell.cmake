@@ -2,7 +2,8 @@
 # GTK/WebKit backend, the shortcut registered by set-up's step through the real
 # X11 key grab, key presses sent with xdotool toggling the window, and a second
 # launch handing over to the running instance.
-add_executable(shell_probe ${CMAKE_CURRENT_LIST_DIR}/shell/shell_probe.cpp)
+add_executable(shell_probe ${CMAKE_CURRENT_LIST_DIR}/shell/shell_probe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/probe_support.cpp)
 target_link_libraries(shell_probe PRIVATE wispane_app wispane_platform_gtk)
 wispane_warnings(shell_probe)
 

@@ -26,6 +26,7 @@
 #include "window/state.h"
 #include "window/visibility.h"
 #include "../probe_program.h"
+#include "../probe_support.h"
 
 namespace wispane::probe {
 namespace {
@@ -35,22 +36,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPageTitle = "浏览探针页";
 
-int g_failures = 0;
 fs::path g_data_dir;
-
-void check(bool held, const std::string& what) {
-  std::fprintf(stderr, "%s %s\n", held ? "ok  " : "FAIL", what.c_str());
-  if (!held) ++g_failures;
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
 
 json::Value read_json(const fs::path& path) {
   auto bytes = read_file(path);

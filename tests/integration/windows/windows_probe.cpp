@@ -26,6 +26,7 @@
 #include "window/state.h"
 #include "window/visibility.h"
 #include "../probe_program.h"
+#include "../probe_support.h"
 
 namespace wispane::probe {
 namespace {
@@ -33,21 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-int g_failures = 0;
-
-void check(bool held, const std::string& what) {
-  std::fprintf(stderr, "%s %s\n", held ? "ok  " : "FAIL", what.c_str());
-  if (!held) ++g_failures;
-}
-
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
 
 // True when `held` stays true for the whole period.
 bool stays(const std::function<bool()>& held, std::chrono::milliseconds period) {
