@@ -439,9 +439,14 @@ class _X:
     def move(self, x, y):
         _run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), check=True)
 
-    def drag(self, start, end, steps=12, button=1):
+    def drag(self, start, end, steps=12, button=1, hold=0.0):
+        """Presses at start, moves to end in steps and releases. `hold`: seconds
+        the button stays down before the first step, as a hand holds it before
+        moving (a drag the window manager takes over starts only once the page
+        has asked for it)."""
         (x1, y1), (x2, y2) = start, end
         _run("xdotool", "mousemove", "--sync", str(int(x1)), str(int(y1)), "mousedown", str(button), check=True)
+        time.sleep(hold)
         for i in range(1, steps + 1):
             _run("xdotool", "mousemove", "--sync", str(int(x1 + (x2 - x1) * i / steps)),
                  str(int(y1 + (y2 - y1) * i / steps)), check=True)
