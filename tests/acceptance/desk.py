@@ -452,8 +452,7 @@ class _X:
         _run("xdotool", "mousedown", str(button), check=True)
         time.sleep(hold)
         for i in range(1, steps + 1):
-            _run("xdotool", "mousemove", "--sync", str(int(x1 + (x2 - x1) * i / steps)),
-                 str(int(y1 + (y2 - y1) * i / steps)), check=True)
+            self.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
             time.sleep(0.02)
         _run("xdotool", "mouseup", str(button), check=True)
 

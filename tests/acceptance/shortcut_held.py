@@ -5,6 +5,7 @@ the window back, again once."""
 import os
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,7 +25,6 @@ class MapWatch:
         self.process = subprocess.Popen(["xprop", "-spy", "-id", str(window), "WM_STATE"],
                                         stdout=subprocess.PIPE, text=True)
         self.lines = []
-        import threading
         threading.Thread(target=self._read, daemon=True).start()
         # xprop prints the property once as it is now.
         desk.wait_until(lambda: self.lines, what="xprop to report the window's state")
@@ -60,8 +60,14 @@ with desk.Program() as p:
     desk.wait_until(lambda: p.eval(desk.LAUNCHER, "document.activeElement && document.activeElement.id") ==
                     "address-input", what="the address field to take the focus")
     hold("a", 1.5)
-    typed = desk.wait_until(lambda: p.eval(desk.LAUNCHER, "document.querySelector('#address-input').value"),
-                            what="the held letter in the field")
+    seen = []
+
+    def settled():
+        # On a loaded machine the page takes the letters in a while after the release.
+        seen.append(p.eval(desk.LAUNCHER, "document.querySelector('#address-input').value"))
+        return len(seen) > 1 and seen[-1] and seen[-1] == seen[-2]
+    desk.wait_until(settled, what="the held letter's repeats to reach the field", step=0.5)
+    typed = seen[-1]
     c.check(len(typed) >= 5 and set(typed) == {"a"}, f"the X server repeats a held key ({len(typed)} letters)")
 
     p.invoke(desk.LAUNCHER, "open_browser", {"url": srv.url("black.html?w=1")})
