@@ -95,6 +95,18 @@ class Checks:
     def equal(self, got, want, what):
         return self.check(got == want, f"{what} (got {got!r}" + ("" if got == want else f", want {want!r}") + ")")
 
+    def wait(self, fn, what, timeout=20):
+        """Waits until fn is truthy: a check that holds once it does, and fails
+        (without stopping the scenario) when it does not in time. Answers fn's
+        last value, None on a time-out."""
+        try:
+            value = wait_until(fn, timeout, what)
+        except Timeout as error:
+            self.check(False, f"{what} ({error})")
+            return None
+        self.check(True, what)
+        return value
+
     def skip(self, what):
         log("skip " + what)
 
@@ -306,6 +318,25 @@ class Program:
             raise PageError(answer["error"])
         return answer.get("ok")
 
+    def element_centre(self, where, selector):
+        """The centre of the element in its view's viewport (CSS pixels, which
+        are the screen's at scale 1); add the view's place on the screen."""
+        return self.eval(where, "(() => { const e = document.querySelector(%s); if (!e) return null;"
+                         " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];"
+                         " })()" % json.dumps(selector))
+
+    def open_window(self, url, title, timeout=40):
+        """Opens a browser window as the launcher does (open_browser) and waits
+        until it shows titled `title`; answers (the command's reply, Win)."""
+        reply = self.invoke(LAUNCHER, "open_browser", {"url": url})
+        win = wait_until(lambda: x.windows("^" + re.escape(title) + "$", visible_only=True), timeout,
+                         f"a browser window titled {title!r}")[0]
+        return reply, win
+
+    def toolbar(self, browser_id):
+        """The `where` of a browser's toolbar page."""
+        return f"index.html?view=browser&browserId={browser_id}"
+
     def wait_launcher(self, timeout=60):
         """Waits until the launcher's page is loaded and has its bridge."""
         self.wait_target(LAUNCHER, timeout)
@@ -395,7 +426,8 @@ class _X:
             if not self.prop(w, "WM_CLASS"):
                 continue  # not a client window (a frame or a helper)
             win = self.window(w)
-            if win is not None:
+            # xdotool matches without regard to case; titles are compared exactly.
+            if win is not None and re.search(name_regex, win.title):
                 found.append(win)
         return found
 
@@ -434,17 +466,22 @@ class _X:
         return tuple(numbers)
 
     def click(self, x, y, button=1):
-        _run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", str(button), check=True)
+        self.move(x, y)
+        _run("xdotool", "click", str(button), check=True)
 
     def move(self, x, y):
-        _run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), check=True)
+        """Moves the pointer and waits until the server has it there (xdotool's
+        own --sync waits forever when the pointer is there already)."""
+        x, y = int(x), int(y)
+        _run("xdotool", "mousemove", str(x), str(y), check=True)
+        wait_until(lambda: self.pointer() == (x, y), 10, f"the pointer at {x}, {y}", step=0.02)
 
     def drag(self, start, end, steps=12, button=1):
         (x1, y1), (x2, y2) = start, end
-        _run("xdotool", "mousemove", "--sync", str(int(x1)), str(int(y1)), "mousedown", str(button), check=True)
+        self.move(x1, y1)
+        _run("xdotool", "mousedown", str(button), check=True)
         for i in range(1, steps + 1):
-            _run("xdotool", "mousemove", "--sync", str(int(x1 + (x2 - x1) * i / steps)),
-                 str(int(y1 + (y2 - y1) * i / steps)), check=True)
+            self.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
             time.sleep(0.02)
         _run("xdotool", "mouseup", str(button), check=True)
 
