@@ -420,7 +420,14 @@ class _X:
     def windows(self, name_regex=".*", visible_only=False):
         """The program's top-level windows whose title matches, as Win."""
         args = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--name", name_regex]
-        ids = [int(w) for w in _run(*args).stdout.split()]
+        for _ in range(5):
+            out = _run(*args)
+            # A window destroyed while xdotool walks the tree makes it stop
+            # with an X error and a partial list; walk again.
+            if "X Error" not in out.stderr and "BadWindow" not in out.stderr:
+                break
+            time.sleep(0.1)
+        ids = [int(w) for w in out.stdout.split()]
         found = []
         for w in sorted(set(ids)):
             if not self.prop(w, "WM_CLASS"):

@@ -32,8 +32,8 @@ with desk.Program() as p:
     bx, by = p.element_centre(p.toolbar(1), "#hide-mode-button")
     desk.x.click(win.x + bx, win.y + by)
     c.wait(lambda: hide_mode(1) == "leave", "the toolbar's button switches the window to hide mode leave")
-    c.equal(p.eval(p.toolbar(1), "document.querySelector('#hide-mode-button').getAttribute('aria-pressed')"), "true",
-            "the button shows the mode as on")
+    c.wait(lambda: p.eval(p.toolbar(1), "document.querySelector('#hide-mode-button').getAttribute('aria-pressed')")
+           == "true", "the button shows the mode as on")
     desk.x.move(*inside)
     c.check(desk.stays(lambda: visible(win), 1.0), "the window stays while the pointer is inside it")
 

@@ -25,7 +25,7 @@ def submit_from_launcher(address):
     """Types the address into the launcher's field and presses Enter. The
     browser windows lie over the launcher, so the field gets the focus with
     the launcher window activated, as a click on its taskbar entry does."""
-    launcher = desk.x.windows("^Wispane$", visible_only=True)[0]
+    launcher = desk.wait_until(lambda: desk.x.windows("^Wispane$", visible_only=True), what="the launcher")[0]
     desk.x.activate(launcher.id)
     p.eval(desk.LAUNCHER, "(() => { const f = document.querySelector('#address-input'); f.value = ''; f.focus(); })()")
     desk.wait_until(lambda: p.eval(desk.LAUNCHER, "document.activeElement.id") == "address-input"
@@ -55,7 +55,7 @@ with desk.Program() as p:
 
     # Close the topmost window with its close button; the next window takes
     # the id after the two refused ones.
-    top = desk.x.windows("^页面 5$", visible_only=True)[0]
+    top = desk.wait_until(lambda: desk.x.windows("^页面 5$", visible_only=True), what="window 5")[0]
     bx, by = p.element_centre(p.toolbar(5), "#close-window-button")
     desk.x.click(top.x + bx, top.y + by)
     c.wait(lambda: record_ids() == [1, 2, 3, 4] and not desk.x.windows("^页面 5$"), "window 5 closes")
