@@ -80,6 +80,15 @@ def stays(fn, seconds, step=0.1):
     return bool(fn())
 
 
+_started = time.monotonic()
+
+# A scenario that is about to overrun ctest's time-out says where it is stuck.
+if os.environ.get("WISPANE_TEST_DEADLINE"):
+    import faulthandler
+
+    faulthandler.dump_traceback_later(max(10.0, float(os.environ["WISPANE_TEST_DEADLINE"]) - 15.0))
+
+
 class Checks:
     """Named checks; every one is printed, the run fails if any failed."""
 
@@ -87,7 +96,7 @@ class Checks:
         self.failures = []
 
     def check(self, condition, what):
-        log(("ok   " if condition else "FAIL ") + what)
+        log(("ok   " if condition else "FAIL ") + what + f"  [{time.monotonic() - _started:.1f} s]")
         if not condition:
             self.failures.append(what)
         return bool(condition)
@@ -398,6 +407,10 @@ class _X:
         out = _run("xwininfo", "-id", str(window)).stdout
         fields = {}
         for line in out.splitlines():
+            m = re.match(r'xwininfo: Window id: 0x[0-9a-fA-F]+ "(.*)"$', line)
+            if m:
+                fields["title"] = m.group(1)
+                continue
             key, _, value = line.strip().partition(":")
             fields[key] = value.strip()
         return fields
@@ -414,11 +427,12 @@ class _X:
         f = self._info(window)
         if "Width" not in f:
             return None
-        return Win(int(window), self.title(window), int(f["Absolute upper-left X"]), int(f["Absolute upper-left Y"]),
+        return Win(int(window), f.get("title", ""), int(f["Absolute upper-left X"]), int(f["Absolute upper-left Y"]),
                    int(f["Width"]), int(f["Height"]), f.get("Map State") == "IsViewable")
 
     def windows(self, name_regex=".*", visible_only=False):
-        """The program's top-level windows whose title matches, as Win."""
+        """The named windows whose title matches (window-manager frames have no
+        name), as Win; one xwininfo per window."""
         args = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--name", name_regex]
         for _ in range(5):
             out = _run(*args)
@@ -430,8 +444,6 @@ class _X:
         ids = [int(w) for w in out.stdout.split()]
         found = []
         for w in sorted(set(ids)):
-            if not self.prop(w, "WM_CLASS"):
-                continue  # not a client window (a frame or a helper)
             win = self.window(w)
             # xdotool matches without regard to case; titles are compared exactly.
             if win is not None and re.search(name_regex, win.title):
@@ -508,7 +520,10 @@ class _X:
              check=True)
 
     def activate(self, window):
-        _run("xdotool", "windowactivate", "--sync", str(window))
+        """Asks the window manager to activate the window (as a click on its
+        taskbar entry does) and waits until it is the active one."""
+        _run("xdotool", "windowactivate", str(window))
+        wait_until(lambda: self.active() == int(window), 10, f"window 0x{int(window):x} to be active")
 
     def screenshot(self, path):
         _run("import", "-window", "root", path, timeout=30, check=True)
