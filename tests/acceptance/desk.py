@@ -525,6 +525,12 @@ class _X:
         _run("xdotool", "windowactivate", str(window))
         wait_until(lambda: self.active() == int(window), 10, f"window 0x{int(window):x} to be active")
 
+    def close(self, window):
+        """The window manager's close, as a user gives it: the window activated
+        and Alt+F4 pressed (openbox's binding for Close)."""
+        self.activate(window)
+        self.key("alt+F4")
+
     def screenshot(self, path):
         _run("import", "-window", "root", path, timeout=30, check=True)
         return path

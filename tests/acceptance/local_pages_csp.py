@@ -59,6 +59,8 @@ def reload_and_watch(page, url):
     page.send("Console.enable")
     page.send("Network.enable")
     page.events.clear()
+    # The old document stays "complete" for a moment after the reload starts.
+    page.evaluate("window.__beforeReload = true")
     page.send("Page.reload", {"ignoreCache": True})
     deadline = time.monotonic() + 30 * desk.TIMEOUT_SCALE
     response = None
@@ -67,7 +69,8 @@ def reload_and_watch(page, url):
         for e in page.events:
             if e.get("method") == "Network.responseReceived" and e["params"]["response"]["url"] == url:
                 response = e["params"]["response"]
-    page.wait_until("document.readyState === 'complete' && !!document.documentElement.dataset.view")
+    page.wait_until("window.__beforeReload !== true && document.readyState === 'complete' && "
+                    "!!document.documentElement.dataset.view")
     page.pump(0.5)  # messages of the page's first scripts
     headers = {k.lower(): v for k, v in (response or {}).get("headers", {}).items()}
     security = [m.get("text") for m in page.console_messages() if m.get("source") == "security"]

@@ -46,8 +46,10 @@ VIEWS = (("launcher", desk.LAUNCHER), ("settings", desk.SETTINGS))
 
 def reload(where):
     page = p.page(where)
+    # The old document stays "complete" for a moment after the reload starts.
+    page.evaluate("window.__beforeReload = true")
     page.send("Page.reload")
-    desk.wait_until(lambda: p.eval(where, "document.readyState === 'complete' && "
+    desk.wait_until(lambda: p.eval(where, "window.__beforeReload !== true && document.readyState === 'complete' && "
                                           "!!document.documentElement.dataset.theme && "
                                           "typeof window.__wispaneInvoke === 'function'"),
                     what=f"{where} to load again")

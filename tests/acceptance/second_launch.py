@@ -20,8 +20,7 @@ def launcher_shown():
 def close_launcher():
     """Alt+F4 on the launcher, the window manager's close."""
     launcher = desk.wait_until(lambda: desk.x.windows("^Wispane$", visible_only=True), what="the launcher")[0]
-    desk.x.activate(launcher.id)
-    desk.x.key("alt+F4")
+    desk.x.close(launcher.id)
     desk.wait_until(lambda: not launcher_shown(), what="the launcher to be closed")
 
 
