@@ -7,7 +7,6 @@ or open a window."""
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desk  # noqa: E402
@@ -30,16 +29,16 @@ def drop(uri, point):
         window = desk.wait_until(lambda: desk.x.windows("^drag-source$", visible_only=True), what="the drag source")[0]
         x1, y1 = window.centre
         x2, y2 = point
-        desk.x.move(x1, y1)
-        subprocess.run(["xdotool", "mousedown", "1"], check=True)
+        # One xdotool run for the whole gesture: press, move in small steps, rest
+        # on the target while it answers the positions it is told, release.
+        steps = []
         for i in range(1, 31):
-            desk.x.move(x1 + (x2 - x1) * i / 30, y1 + (y2 - y1) * i / 30)
-            time.sleep(0.03)
-        # The target answers each position the pointer reports; wait on it a little.
+            steps += ["mousemove", str(int(x1 + (x2 - x1) * i / 30)), str(int(y1 + (y2 - y1) * i / 30)),
+                      "sleep", "0.03"]
         for dx in (1, 0, 1, 0):
-            desk.x.move(x2 + dx, y2)
-            time.sleep(0.15)
-        subprocess.run(["xdotool", "mouseup", "1"], check=True)
+            steps += ["mousemove", str(int(x2 + dx)), str(int(y2)), "sleep", "0.15"]
+        subprocess.run(["xdotool", "mousemove", str(x1), str(y1), "sleep", "0.1", "mousedown", "1", *steps,
+                        "mouseup", "1"], check=True, timeout=60)
     finally:
         source.terminate()
         source.wait()
