@@ -2,7 +2,8 @@
 """Hide mode "leave" with the real pointer: switched on with the toolbar's
 button, the window stays while the pointer is inside, hides as soon as the
 pointer has left it, and once shown again waits for the pointer to come in and
-go out before it hides again; in hide mode "none" the window never hides."""
+go out before it hides again; the toolbar's open menu keeps it; in hide mode
+"none" the window never hides."""
 import os
 import sys
 import time
@@ -54,6 +55,24 @@ with desk.Program() as p:
     c.check(desk.stays(lambda: visible(win), 0.6), "it stays while the pointer is inside again")
     desk.x.move(*OUTSIDE)
     c.wait(lambda: not visible(win), "it hides again when the pointer leaves", timeout=10)
+
+    # The toolbar's menu open keeps the window while the pointer is away; back
+    # in the page and out again, the window hides.
+    desk.tray.activate("显示全部窗口")
+    c.wait(lambda: visible(win), "shown once more")
+    win = desk.x.window(win.id)
+    desk.x.move(win.x + win.w // 2, win.y + win.h // 2)
+    mx, my = p.element_centre(p.toolbar(1), "#more-button")
+    desk.x.click(win.x + mx, win.y + my)
+    c.wait(lambda: p.eval(p.toolbar(1), "document.querySelector('#more-menu').dataset.open") == "true",
+           "the toolbar's menu opens")
+    desk.x.move(*OUTSIDE)
+    c.check(desk.stays(lambda: visible(win), 1.5), "with the menu open the window stays after the pointer left")
+    desk.x.click(win.x + win.w // 2, win.y + win.h - 100)  # into the page, below the menu
+    c.wait(lambda: p.eval(p.toolbar(1), "document.querySelector('#more-menu').dataset.open") == "false",
+           "a click into the page closes the menu")
+    desk.x.move(*OUTSIDE)
+    c.wait(lambda: not visible(win), "then the window hides when the pointer leaves", timeout=10)
 
     # Hide mode none, the default: the pointer passes through, nothing hides.
     _, other = p.open_window(srv.url("named.html?none"), "页面 none")
