@@ -29,12 +29,35 @@ export function fallback_filter(categories: readonly BookmarkCategory[]): Bookma
 export function filter_bookmarks(bookmarks: readonly Bookmark[], filter: BookmarkFilter): Bookmark[] {
   switch (filter.kind) {
     case "all":
-      return [...bookmarks];
+      return in_group_order(bookmarks);
     case "uncategorised":
-      return bookmarks.filter((bookmark) => bookmark.categoryId === null);
+      return in_group_order(bookmarks.filter((bookmark) => bookmark.categoryId === null));
     case "category":
-      return bookmarks.filter((bookmark) => bookmark.categoryId === filter.id);
+      return in_group_order(bookmarks.filter((bookmark) => bookmark.categoryId === filter.id));
   }
+}
+
+/**
+ * Each group in the order of its positions, which is the order the user
+ * arranged: the list itself only says which bookmark came last. Every group
+ * keeps the places its members take in the list, so a mixed grid ("全部收藏")
+ * changes only where the user moved something.
+ */
+export function in_group_order(bookmarks: readonly Bookmark[]): Bookmark[] {
+  const groups = new Map<string | null, Bookmark[]>();
+  for (const bookmark of bookmarks) {
+    const group = groups.get(bookmark.categoryId);
+    if (group === undefined) groups.set(bookmark.categoryId, [bookmark]);
+    else group.push(bookmark);
+  }
+  // A stable sort: equal positions stay in list order.
+  for (const group of groups.values()) group.sort((a, b) => a.position - b.position);
+  const next = new Map<string | null, number>();
+  return bookmarks.map((bookmark) => {
+    const index = next.get(bookmark.categoryId) ?? 0;
+    next.set(bookmark.categoryId, index + 1);
+    return groups.get(bookmark.categoryId)![index]!;
+  });
 }
 
 /** Where Alt with Up (-1) or Down (+1) moves a bookmark within its shown group; null at either end. */
