@@ -434,17 +434,22 @@ class _X:
         return tuple(numbers)
 
     def click(self, x, y, button=1):
-        _run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", str(button), check=True)
+        self.move(x, y)
+        _run("xdotool", "click", str(button), check=True)
 
     def move(self, x, y):
-        _run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), check=True)
+        """Moves the pointer and waits until the server has it there (xdotool's
+        own --sync waits forever when the pointer is there already)."""
+        x, y = int(x), int(y)
+        _run("xdotool", "mousemove", str(x), str(y), check=True)
+        wait_until(lambda: self.pointer() == (x, y), 10, f"the pointer at {x}, {y}", step=0.02)
 
     def drag(self, start, end, steps=12, button=1):
         (x1, y1), (x2, y2) = start, end
-        _run("xdotool", "mousemove", "--sync", str(int(x1)), str(int(y1)), "mousedown", str(button), check=True)
+        self.move(x1, y1)
+        _run("xdotool", "mousedown", str(button), check=True)
         for i in range(1, steps + 1):
-            _run("xdotool", "mousemove", "--sync", str(int(x1 + (x2 - x1) * i / steps)),
-                 str(int(y1 + (y2 - y1) * i / steps)), check=True)
+            self.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
             time.sleep(0.02)
         _run("xdotool", "mouseup", str(button), check=True)
 
