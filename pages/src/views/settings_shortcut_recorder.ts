@@ -96,7 +96,7 @@ export function is_mac_user_agent(user_agent: string): boolean {
   return /mac/i.test(user_agent);
 }
 
-/** `super_held`: a Super key is down, which the engine leaves out of the press's flags. */
+/** With a Super key held down, which the engine leaves out of the press's flags. */
 export function record_shortcut(press: KeyPress, mac: boolean, super_held = false): RecordResult {
   if (press.key === "Escape") return { kind: "cancel" };
   if (MODIFIER_KEYS.has(press.key) || SUPER_KEYS.has(press.key)) return { kind: "modifier-only" };
