@@ -438,11 +438,9 @@ class _X:
         _run("xdotool", "click", str(button), check=True)
 
     def move(self, x, y):
-        """Moves the pointer and waits until the server has it there (xdotool's
-        own --sync waits forever when the pointer is there already)."""
-        x, y = int(x), int(y)
-        _run("xdotool", "mousemove", str(x), str(y), check=True)
-        wait_until(lambda: self.pointer() == (x, y), 10, f"the pointer at {x}, {y}", step=0.02)
+        # "mousemove --sync" waits for the pointer to move, forever when it is already there.
+        if self.pointer() != (int(x), int(y)):
+            _run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), check=True)
 
     def drag(self, start, end, steps=12, button=1):
         (x1, y1), (x2, y2) = start, end
