@@ -444,10 +444,10 @@ class _X:
 
     def drag(self, start, end, steps=12, button=1):
         (x1, y1), (x2, y2) = start, end
-        self.move(x1, y1)
-        _run("xdotool", "mousedown", str(button), check=True)
+        _run("xdotool", "mousemove", "--sync", str(int(x1)), str(int(y1)), "mousedown", str(button), check=True)
         for i in range(1, steps + 1):
-            self.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
+            _run("xdotool", "mousemove", "--sync", str(int(x1 + (x2 - x1) * i / steps)),
+                 str(int(y1 + (y2 - y1) * i / steps)), check=True)
             time.sleep(0.02)
         _run("xdotool", "mouseup", str(button), check=True)
 
