@@ -128,7 +128,7 @@ bool shell_dispatch(App& app, Invocation& invocation) {
     return true;
   }
   if (command == "set_theme_preference") {
-    const auto& preference = invocation.args().value("preference", nlohmann::json());
+    const auto& preference = invocation.args().value("preference", json::Value());
     if (!preference.is_string() || (preference != "system" && preference != "light" && preference != "dark")) {
       invocation.reply().reject("主题设置无效");
       return true;

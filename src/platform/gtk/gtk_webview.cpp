@@ -227,9 +227,13 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
   }
   Result<BridgeMessage> message = Error{kBadInvokeMessageText};
   if (jsc_value_is_string(value)) {
-    gchar* text = jsc_value_to_string(value);
-    message = parse_bridge_message(text ? text : "");
-    g_free(text);
+    // Taken with its length: a NUL the page put in the text stays in it (and
+    // makes it invalid JSON) instead of cutting it short into another message.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(bytes ? g_bytes_get_data(bytes, &size) : nullptr);
+    message = parse_bridge_message(std::string_view(data ? data : "", data ? size : 0));
+    if (bytes) g_bytes_unref(bytes);
   }
   if (!message) {
     webkit_script_message_reply_return_error_message(reply, message.error().c_str());

@@ -102,6 +102,18 @@ TEST_F(Dispatcher, RefusesEveryCommandFromARemotePageWithItsChecksText) {
   }
 }
 
+TEST_F(Dispatcher, RefusesDeeplyNestedArgumentsAndKeepsAnswering) {
+  for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\":", "}"}, std::pair{"{\"\":", "}"}}) {
+    std::string deep;
+    for (int i = 0; i < 200'000; ++i) deep += open;
+    deep += "1";
+    for (int i = 0; i < 200'000; ++i) deep += close;
+    auto reply = m_app.invoke_message("main", R"({"cmd":"get_app_settings","args":{"x":)" + deep + "}}");
+    EXPECT_EQ(reply->value(), kBadInvokeMessageText) << open;
+  }
+  EXPECT_EQ(m_app.invoke("main", "get_runtime_info")->state(), FakeReply::State::Resolved);
+}
+
 TEST_F(Dispatcher, RefusesAnEnumerationTextInAnotherCaseNamingTheAllowedOnes) {
   auto reply = m_app.invoke("browser-content-5", "set_theme_preference", {{"preference", "Dark"}});
   EXPECT_EQ(reply->value(),
