@@ -40,8 +40,8 @@ enum class CallerCheck {
   ContentWebView,  // caller_content_webview: the context carries the content web view
 };
 
-// The caller as the checks see it: the invocation's label and its page address,
-// read at the moment the check asks.
+// The caller as the checks see it: the invocation's label and the page address
+// read when its message arrived, on whichever thread the check runs.
 class InvocationCaller final : public CallerPage {
  public:
   explicit InvocationCaller(const Invocation& invocation) : m_invocation(invocation) {}

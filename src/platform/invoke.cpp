@@ -42,13 +42,9 @@ Invocation::Invocation(std::string command, json::Value args, std::shared_ptr<We
     : m_command(std::move(command)),
       m_args(std::move(args)),
       m_label(caller ? caller->label() : std::string()),
+      m_url(caller ? caller->url() : Result<std::string>(Error{"WebView 已关闭"})),
       m_caller(std::move(caller)),
       m_reply(std::move(reply)) {}
-
-Result<std::string> Invocation::url() const {
-  if (!m_caller) return Error{"WebView 已关闭"};
-  return m_caller->url();
-}
 
 std::string command_not_found_text(const std::string& command) {
   auto quoted = json::write(json::Value(command), json::Layout::compact);

@@ -73,6 +73,8 @@ class InvokeReply {
 // web view stays reachable through it.
 class Invocation {
  public:
+  // Made on the main thread as the message arrives: that is when the caller's
+  // page address is read (see url()).
   Invocation(std::string command, json::Value args, std::shared_ptr<WebView> caller, InvokeReply reply);
   Invocation(Invocation&&) noexcept = default;
   Invocation& operator=(Invocation&&) noexcept = default;
@@ -83,9 +85,11 @@ class Invocation {
   const json::Value& args() const { return m_args; }
   // The calling web view's label, fixed when the view was made.
   const std::string& label() const { return m_label; }
-  // The calling web view's current page address, read now. Safe on any thread
-  // (off the main thread the query is handed to the main thread).
-  Result<std::string> url() const;
+  // The page address the calling web view showed when the message arrived (or
+  // the framework's text if it could not be read then). Every caller check
+  // judges this one reading: a task that runs later, when the view may have
+  // gone on to another page, still judges the page that sent the message.
+  const Result<std::string>& url() const { return m_url; }
   const std::shared_ptr<WebView>& webview() const { return m_caller; }
   InvokeReply& reply() { return m_reply; }
 
@@ -93,6 +97,7 @@ class Invocation {
   std::string m_command;
   json::Value m_args;
   std::string m_label;
+  Result<std::string> m_url;
   std::shared_ptr<WebView> m_caller;
   InvokeReply m_reply;
 };
