@@ -434,10 +434,13 @@ class _X:
         return tuple(numbers)
 
     def click(self, x, y, button=1):
-        _run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", str(button), check=True)
+        self.move(x, y)
+        _run("xdotool", "click", str(button), check=True)
 
     def move(self, x, y):
-        _run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), check=True)
+        # "mousemove --sync" waits for the pointer to move, forever when it is already there.
+        if self.pointer() != (int(x), int(y)):
+            _run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), check=True)
 
     def drag(self, start, end, steps=12, button=1):
         (x1, y1), (x2, y2) = start, end
