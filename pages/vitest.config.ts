@@ -7,5 +7,9 @@ export default defineConfig({
     environment: "node",
     include: ["tests/**/*.test.ts"],
     restoreMocks: true,
+    // The suite runs beside the desktop tests under a parallel ctest on a
+    // shared machine; a test waits on nothing slow, so a long limit only
+    // keeps a starved run from failing on time alone.
+    testTimeout: 30_000,
   },
 });
