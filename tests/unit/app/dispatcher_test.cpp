@@ -303,9 +303,9 @@ TEST_F(Dispatcher, TaskChecksJudgeThePageThatSentTheMessage) {
   };
   for (const Case& c : {Case{"main", "open_browser", {{"url", "https://a.test/"}}, "调用来源不是应用本地界面"},
                         Case{"main", "new_browser", {{"url", "https://a.test/"}}, "调用来源不是应用本地界面"},
-                        Case{"settings", "clear_site_data", {}, "调用来源不是应用本地界面"},
-                        Case{"settings", "check_for_updates", {}, "调用来源不是应用本地界面"},
-                        Case{"settings", "install_update", {}, "调用来源不是应用本地界面"}}) {
+                        Case{"settings", "clear_site_data", nlohmann::json::object(), "调用来源不是应用本地界面"},
+                        Case{"settings", "check_for_updates", nlohmann::json::object(), "调用来源不是应用本地界面"},
+                        Case{"settings", "install_update", nlohmann::json::object(), "调用来源不是应用本地界面"}}) {
     auto view = m_app.fake_webview(c.label);
     view->set_current_url("https://evil.test/");
     auto reply = m_app.invoke(c.label, c.command, c.args);
