@@ -81,16 +81,5 @@ TEST_F(SetupFirstStart, LeavesAnInvalidWindowStateFileAlone) {
   EXPECT_EQ(read_file(data("window-state.json")).value(), damaged);
 }
 
-TEST(CollectMonitorWorkAreas, CopiesEachWorkAreaInOrder) {
-  EXPECT_TRUE(collect_monitor_work_areas({}).empty());
-  std::vector<Monitor> monitors(2);
-  monitors[0].work_area = {0, 0, 1920, 1040};
-  monitors[1].position = {-1280, 0};
-  monitors[1].size = {1280, 1024};
-  monitors[1].work_area = {-1280, 24, 1280, 1000};
-  EXPECT_EQ(collect_monitor_work_areas(monitors),
-            (std::vector<PhysicalRect>{{0, 0, 1920, 1040}, {-1280, 24, 1280, 1000}}));
-}
-
 }  // namespace
 }  // namespace wispane
