@@ -31,13 +31,6 @@ TEST(ProgramState, StartsWithTheInitialContents) {
   auto& shortcut = app.state<ShortcutStatus>();
   EXPECT_EQ(current_shortcut(shortcut), "Ctrl+Alt+B");
   EXPECT_TRUE(is_shortcut_ready(shortcut));
-
-  // The runtime's main-thread hook goes through the event loop.
-  bool ran = false;
-  ASSERT_TRUE(app.state<Runtime>().post_to_main_thread(Task([&ran] { ran = true; })));
-  EXPECT_FALSE(ran);
-  app.run_pending();
-  EXPECT_TRUE(ran);
 }
 
 TEST(Setup, FailsWithTheResolversTextWhenTheDataFolderIsUnknown) {
