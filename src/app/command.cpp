@@ -1,6 +1,8 @@
 #include "app/command.h"
 
+#include "base/runtime/runtime.h"
 #include "browser/caller_labels.h"
+#include "storage/store.h"
 
 namespace wispane {
 
@@ -21,6 +23,10 @@ namespace detail {
 BrowserManager& browser_manager(App& app) { return app.state<BrowserManager>(); }
 
 json::Value arguments_of(const Invocation& invocation) { return json::Value(invocation.args()); }
+
+void post_storage_body(App& app, Task body) {
+  app.state<AppDataStore>().writes.post(app.state<Runtime>(), std::move(body));
+}
 
 }  // namespace detail
 
