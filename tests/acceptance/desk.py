@@ -12,6 +12,7 @@ remote inspector. Standard library only.
         c.check(p.invoke(desk.LAUNCHER, "get_runtime_info", {})["platform"] == "linux", "runtime info")
     sys.exit(c.done())
 """
+import atexit
 import functools
 import http.server
 import itertools
@@ -34,7 +35,7 @@ LAUNCHER = ORIGIN + "index.html"
 SETTINGS = ORIGIN + "index.html?view=settings"
 DATA_FOLDER = "com.maruvo.wispane"
 
-# The bits of the environment a run may change without a rebuild.
+# Stretches every wait, for a machine slower than the usual.
 TIMEOUT_SCALE = float(os.environ.get("WISPANE_TEST_TIMEOUT_SCALE", "1"))
 
 
@@ -377,8 +378,6 @@ def _stop_all():
     for p in list(_running):
         p.stop()
 
-
-import atexit  # noqa: E402
 
 atexit.register(_stop_all)
 

@@ -307,6 +307,10 @@ void GtkApp::start_web_context() {
     // instead of being dropped by the engine's own blocker.
     webkit_settings_set_javascript_can_open_windows_automatically(s, TRUE);
   }
+  // The program's own pages copy addresses after an awaited command, when the
+  // engine no longer counts the click as the user's; they may write the
+  // clipboard without one. Remote pages never may.
+  webkit_settings_set_javascript_can_access_clipboard(m_local_settings, TRUE);
   if (g_getenv("WISPANE_CONSOLE_TO_STDOUT"))
     for (WebKitSettings* s : {m_local_settings, m_content_settings})
       webkit_settings_set_enable_write_console_messages_to_stdout(s, TRUE);

@@ -7,6 +7,7 @@
 #include "platform/gtk/glib_util.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/script_dialog.h"
 #include "platform/invoke.h"
 #include "platform/local_origin.h"
 
@@ -170,6 +171,11 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
     g_signal_connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
   }
   g_signal_connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
+  // The program's own pages ask in the program's own dialogs. A remote page
+  // keeps the engine's, which name the page's address, so that it cannot
+  // pass its questions off as the program's.
+  if (self->m_kind == WebViewKind::LocalPage)
+    g_signal_connect(widget, "script-dialog", G_CALLBACK(&GtkWebViewImpl::on_script_dialog), raw);
 
   Status added = app.add_webview(self);
   if (!added) {
@@ -344,6 +350,11 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
                         InvokeReply(std::move(sink)));
   dispatch_invocation(self->m_app, self->m_app.hooks().invoke_handler, std::move(invocation));
   return TRUE;
+}
+
+gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  return show_script_dialog(view, dialog, self->m_app.config().product_name) ? TRUE : FALSE;
 }
 
 gboolean GtkWebViewImpl::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {
