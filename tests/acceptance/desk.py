@@ -494,10 +494,15 @@ class _X:
         _run("xdotool", "mousemove", str(x), str(y), check=True)
         wait_until(lambda: self.pointer() == (x, y), 10, f"the pointer at {x}, {y}", step=0.02)
 
-    def drag(self, start, end, steps=12, button=1):
+    def drag(self, start, end, steps=12, button=1, hold=0.0):
+        """Presses at start, moves to end in steps and releases. `hold`: seconds
+        the button stays down before the first step, as a hand holds it before
+        moving (a drag the window manager takes over starts only once the page
+        has asked for it)."""
         (x1, y1), (x2, y2) = start, end
         self.move(x1, y1)
         _run("xdotool", "mousedown", str(button), check=True)
+        time.sleep(hold)
         for i in range(1, steps + 1):
             self.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
             time.sleep(0.02)
