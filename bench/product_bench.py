@@ -256,7 +256,7 @@ def spawn(cmd, env, log):
                             start_new_session=True)
 
 
-def start_wispane(args, workdir, urls, seed_app_data, extra_env):
+def start_wispane(args, workdir, urls, seed_app_data, extra_env, binary=None):
     run = Run(workdir)
     data = os.path.join(workdir, "data")
     folder = os.path.join(data, IDENTIFIER)
@@ -274,7 +274,7 @@ def start_wispane(args, workdir, urls, seed_app_data, extra_env):
     env.update(extra_env)
     log = open(os.path.join(workdir, "wispane.log"), "w")
     run.t0 = time.time()
-    run.procs.append(spawn([args.wispane], env, log))
+    run.procs.append(spawn([binary or args.wispane], env, log))
     return run
 
 
@@ -367,6 +367,8 @@ def measure(args, program, urls, servers, tag, seed, extra_env, idle, rtt=False,
     workdir = tempfile.mkdtemp(prefix=f"{program}-{tag}-", dir=args.out)
     if program == "wispane":
         run = start_wispane(args, workdir, urls, seed, extra_env)
+    elif program == "wispane-before":
+        run = start_wispane(args, workdir, urls, seed, extra_env, binary=args.before)
     elif program == "minibrowser":
         run = start_minibrowser(args, workdir, urls, shared=False)
     elif program == "minibrowser-shared":
@@ -379,9 +381,9 @@ def measure(args, program, urls, servers, tag, seed, extra_env, idle, rtt=False,
             loads = wait_loads(servers, run.t0, len(urls), 60)
             result["first_ms"] = (loads[0][0] - run.t0) * 1000 if loads else None
             result["loaded"] = len(loads)
-        if program == "wispane":
+        if program.startswith("wispane"):
             result["launcher_ms"] = launcher_loaded_ms(run)
-        if program != "wispane":
+        if not program.startswith("wispane"):
             resize_windows("Bench page")
         time.sleep(args.settle if settle is None else settle)
         pids = tree(run.roots())
@@ -459,7 +461,8 @@ def report(args, results, load):
     def col(program, tag, key):
         return [r.get(key) for r in by.get((program, tag), [])]
 
-    progs = [p for p in ("wispane", "minibrowser", "minibrowser-shared", "chromium") if p in args.programs_run]
+    progs = [p for p in ("wispane", "wispane-before", "minibrowser", "minibrowser-shared", "chromium")
+             if p in args.programs_run]
     lines = []
     head = "| figure | sites | " + " | ".join(progs) + " | ratio | goal | met |"
     lines.append(head)
@@ -503,20 +506,23 @@ def report(args, results, load):
                  f"{'—' if pe is None else ('yes' if pe / 1024 <= 40 else 'no')} |")
     # start -> launcher (wispane, no window) beside start -> page (peers, one window).
     launcher = col("wispane", "w0", "launcher_ms")
-    cells = [fmt(launcher, "ms")] + [fmt(col(p, "w1", "first_ms"), "ms") for p in progs[1:]]
+    cells = [fmt(col(p, "w0", "launcher_ms") if p.startswith("wispane") else col(p, "w1", "first_ms"), "ms")
+             for p in progs]
     q = ratio(launcher, col("minibrowser", "w1", "first_ms"))
     lines.append("| start → launcher page loaded (peers: start → page) | one | " + " | ".join(cells) +
                  f" | {'—' if q is None else f'{q:.2f}× minibrowser'} | ≤ 1.0× MiniBrowser | "
                  f"{'—' if q is None else ('yes' if q <= 1.0 else 'no')} |")
-    rtt = [r["rtt"] for r in by.get(("wispane", "w0"), []) if r.get("rtt")]
-    if rtt:
+    for who in [p for p in progs if p.startswith("wispane")]:
+        rtt = [r["rtt"] for r in by.get((who, "w0"), []) if r.get("rtt")]
+        if not rtt:
+            continue
         mean = [x["get_app_settings"]["mean"] for x in rtt]
         p99 = [x["get_app_settings"]["p99"] for x in rtt]
         lb = [x["list_bookmarks"]["mean"] for x in rtt]
-        lines.append(f"| command round trip, 1000 sequential (get_app_settings) | — | mean {fmt(mean, 'ms', 1, 3)}, "
+        lines.append(f"| {who}: command round trip, 1000 sequential (get_app_settings) | — | mean {fmt(mean, 'ms', 1, 3)}, "
                      f"p99 {fmt(p99, 'ms', 1, 3)}" + " | —" * (len(progs) - 1) +
                      f" | — | p99 ≤ 2 ms | {'yes' if med(p99)[0] <= 2 else 'no'} |")
-        lines.append(f"| list_bookmarks round trip (200 sequential) | — | mean {fmt(lb, 'ms', 1, 3)} "
+        lines.append(f"| {who}: list_bookmarks round trip (200 sequential) | — | mean {fmt(lb, 'ms', 1, 3)} "
                      f"({med(lb)[0] / med(mean)[0]:.1f}× a settings read)" + " | —" * (len(progs) - 1) +
                      " | — | — | — |")
     if load:
@@ -536,7 +542,7 @@ def report(args, results, load):
         for p in progs:
             pss = col(p, f"w{n}", "pss_kib")
             cells.append(fmt(pss, "MiB", 1 / 1024, 0) if pss else "—")
-            first = col(p, f"w{n}", "launcher_ms" if n == 0 and p == "wispane" else "first_ms")
+            first = col(p, f"w{n}", "launcher_ms" if n == 0 and p.startswith("wispane") else "first_ms")
             cells.append(fmt(first, "ms") if first else "—")
         lines.append(f"| {n} | " + " | ".join(cells) + " |")
 
@@ -585,6 +591,8 @@ def main():
     ap.add_argument("--keep", action="store_true", help="keep every run's folder and logs")
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--wispane", default=None)
+    ap.add_argument("--before", default=None,
+                    help="another wispane binary (say, of the last commit) measured in turns as wispane-before")
     ap.add_argument("--wispane-env", action="append", default=[], help="NAME=VALUE for the wispane runs")
     args = ap.parse_args()
     if args.quick:
@@ -610,6 +618,8 @@ def main():
         if p in programs and not os.path.exists(MINIBROWSER):
             print("MiniBrowser is not installed: left out")
             programs.remove(p)
+    if args.before:
+        programs.insert(1, "wispane-before")
     args.programs_run = programs
     extra_env = dict(kv.split("=", 1) for kv in args.wispane_env)
 
@@ -646,13 +656,13 @@ def main():
             five_sites = scenario.endswith("x5")
             urls = [(servers[i] if five_sites else servers[0]).url(f"{rep}-{i}") for i in range(n)]
             for program in programs:
-                if n == 0 and program != "wispane":
+                if n == 0 and not program.startswith("wispane"):
                     continue
                 if program == "minibrowser-shared" and n != 5:
                     continue
                 idle = n == 5
                 r = measure(args, program, urls, servers, scenario, seed, extra_env, idle,
-                            rtt=(program == "wispane" and n == 0))
+                            rtt=(program.startswith("wispane") and n == 0))
                 results.append(r)
                 print(f"[{time.time() - started:6.0f}s] run {rep + 1}/{args.runs} {scenario:5} {program:18} "
                       f"first={r.get('first_ms') and round(r['first_ms'])} launcher={r.get('launcher_ms') and round(r['launcher_ms'])} "
