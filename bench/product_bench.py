@@ -44,7 +44,7 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(ROOT, "tests", "integration", "pages"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "acceptance"))
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
@@ -332,7 +332,7 @@ def launcher_loaded_ms(run, timeout=30):
                 if url == LAUNCHER_URL:
                     page = inspector.Page(run.inspector_port, path)
                     end = page.wait_until("performance.timing.loadEventEnd", timeout=timeout)
-                    page.ws.sock.close()
+                    page.close()
                     return end - run.t0 * 1000.0
         except (OSError, ConnectionError, TimeoutError, RuntimeError):
             pass
@@ -359,7 +359,7 @@ def round_trip(run, calls):
       return out;
     })()""" % json.dumps(calls)
     value = page.evaluate(script, timeout=120)
-    page.ws.sock.close()
+    page.close()
     return value
 
 
