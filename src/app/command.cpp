@@ -22,8 +22,6 @@ namespace detail {
 
 BrowserManager& browser_manager(App& app) { return app.state<BrowserManager>(); }
 
-json::Value arguments_of(const Invocation& invocation) { return json::Value(invocation.args()); }
-
 void post_storage_body(App& app, Task body) {
   app.state<AppDataStore>().writes.post(app.state<Runtime>(), std::move(body));
 }

@@ -45,8 +45,8 @@ enum class CallerCheck {
   ContentWebView,  // caller_content_webview: the context carries the content web view
 };
 
-// The caller as the checks see it: the invocation's label and its page address,
-// read at the moment the check asks.
+// The caller as the checks see it: the invocation's label and the page address
+// read when its message arrived, on whichever thread the check runs.
 class InvocationCaller final : public CallerPage {
  public:
   explicit InvocationCaller(const Invocation& invocation) : m_invocation(invocation) {}
@@ -70,12 +70,16 @@ struct CommandContext {
 
 using CommandReply = Result<json::Value>;
 using CommandHandler = std::function<void(App&, Invocation&)>;
+// A row's argument decoding alone: its answer is that of the handler's first
+// step (ok, or the first decoding error). Runs no check and no body.
+using ArgumentDecoder = std::function<Status(const json::Value& args)>;
 
 struct CommandRow {
   std::string_view name;
   Runs runs;
   CallerCheck check;
   CommandHandler handler;
+  ArgumentDecoder decode_arguments;
 };
 
 // `caller_content_webview`: the toolbar check, then the content web view of that
@@ -155,9 +159,6 @@ Status decode_arguments(Tuple& values, const Specs& specs, const json::Value& ar
   }
 }
 
-// The argument object in the JSON kind the decoders read.
-json::Value arguments_of(const Invocation& invocation);
-
 // Queues a storage command's body in the app-data store's write queue.
 void post_storage_body(App& app, Task body);
 
@@ -168,12 +169,12 @@ void post_storage_body(App& app, Task body);
 template <CallerCheck Check, typename Body, typename... Specs>
 CommandRow command(std::string_view name, Runs runs, Body body, Specs... specs) {
   using Values = std::tuple<typename Specs::value_type...>;
-  CommandHandler handler = [name, runs, body, specs = std::tuple<Specs...>(specs...)](App& app,
-                                                                                     Invocation& invocation) {
+  std::tuple<Specs...> spec_tuple(specs...);
+  CommandHandler handler = [name, runs, body, specs = spec_tuple](App& app, Invocation& invocation) {
     Values values;
     CommandContext context{app, invocation, InvocationCaller(invocation), std::nullopt, nullptr};
     Status admitted = [&]() -> Status {
-      TRY(detail::decode_arguments(values, specs, detail::arguments_of(invocation), name));
+      TRY(detail::decode_arguments(values, specs, invocation.args(), name));
       return detail::run_caller_check<Check>(context, values);
     }();
     if (!admitted) return invocation.reply().send(CommandReply(Error{std::move(admitted).error()}));
@@ -193,7 +194,11 @@ CommandRow command(std::string_view name, Runs runs, Body body, Specs... specs) 
         std::apply([&](auto&... v) -> CommandReply { return body(context, v...); }, values);
     invocation.reply().send(answer);
   };
-  return CommandRow{name, runs, Check, std::move(handler)};
+  ArgumentDecoder decoder = [name, specs = spec_tuple](const json::Value& args) -> Status {
+    Values values;
+    return detail::decode_arguments(values, specs, args, name);
+  };
+  return CommandRow{name, runs, Check, std::move(handler), std::move(decoder)};
 }
 
 }  // namespace wispane
