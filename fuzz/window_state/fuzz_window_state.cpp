@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "window/restore.h"
-#include "window/state.h"
+#include "browser/restore.h"
+#include "browser/window_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "browser/manager.h"
+#include "browser/registry.h"
 #include "platform/app.h"
 
 namespace wispane {

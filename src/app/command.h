@@ -19,9 +19,9 @@
 
 #include "app/caller_checks.h"
 #include "base/json/decode.h"
-#include "base/runtime/task.h"
 #include "base/result.h"
-#include "browser/manager.h"
+#include "base/runtime/task.h"
+#include "browser/registry.h"
 #include "platform/app.h"
 
 namespace wispane {

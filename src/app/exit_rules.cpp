@@ -3,10 +3,10 @@
 #include <chrono>
 
 #include "base/diag.h"
+#include "browser/auto_hide.h"
+#include "browser/window_state.h"
 #include "platform/global_shortcut.h"
 #include "storage/store.h"
-#include "window/state.h"
-#include "window/visibility.h"
 
 namespace wispane {
 

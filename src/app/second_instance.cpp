@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "base/result.h"
+#include "browser/auto_hide.h"
+#include "browser/placement.h"
 #include "platform/app.h"
-#include "window/placement.h"
-#include "window/visibility.h"
 
 namespace wispane {
 

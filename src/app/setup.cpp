@@ -9,12 +9,12 @@
 #include "app/shortcut_status.h"
 #include "app/tray_menu.h"
 #include "base/runtime/asio_runtime.h"
-#include "browser/manager.h"
+#include "browser/auto_hide.h"
+#include "browser/registry.h"
+#include "browser/restore.h"
 #include "browser/window_events.h"
 #include "platform/updater/updater.h"
 #include "storage/load.h"
-#include "window/restore.h"
-#include "window/visibility.h"
 
 namespace wispane {
 

@@ -7,12 +7,12 @@
 #include "app/shortcut_status.h"
 #include "base/diag.h"
 #include "base/text.h"
+#include "browser/auto_hide.h"
+#include "browser/placement.h"
 #include "platform/app.h"
 #include "storage/codec.h"
 #include "storage/store.h"
 #include "storage/validate.h"
-#include "window/placement.h"
-#include "window/visibility.h"
 
 namespace wispane {
 

@@ -8,11 +8,11 @@
 #include "app/settings_commands.h"
 #include "base/diag.h"
 #include "base/runtime/runtime.h"
+#include "browser/auto_hide.h"
 #include "browser/factory.h"
+#include "browser/placement.h"
 #include "platform/app.h"
 #include "platform/global_shortcut.h"
-#include "window/placement.h"
-#include "window/visibility.h"
 
 namespace wispane {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "browser/manager.h"
+#include "browser/registry.h"
 
 namespace wispane {
 

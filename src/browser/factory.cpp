@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "base/json/write.h"
+#include "browser/auto_hide.h"
 #include "browser/navigation.h"
 #include "browser/webview_ops.h"
 #include "browser/window_events.h"
-#include "window/visibility.h"
 
 namespace wispane {
 

@@ -13,9 +13,9 @@
 #include "base/json/read.h"
 #include "base/result.h"
 #include "base/url/url.h"
-#include "browser/manager.h"
+#include "browser/registry.h"
+#include "browser/window_state.h"
 #include "platform/app.h"
-#include "window/state.h"
 
 namespace wispane {
 

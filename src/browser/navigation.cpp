@@ -11,14 +11,14 @@
 #include "base/runtime/runtime.h"
 #include "base/text.h"
 #include "browser/caller_labels.h"
-#include "browser/manager.h"
+#include "browser/registry.h"
 #include "browser/webview_ops.h"
+#include "browser/window_state.h"
 #include "platform/shell_open.h"
 #include "storage/history_commands.h"
 #include "storage/record_id.h"
 #include "storage/store.h"
 #include "storage/validate.h"
-#include "window/state.h"
 
 namespace wispane {
 

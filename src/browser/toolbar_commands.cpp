@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "browser/auto_hide.h"
 #include "browser/factory.h"
 #include "browser/webview_ops.h"
-#include "window/visibility.h"
 
 namespace wispane {
 

@@ -17,9 +17,9 @@
 
 #include "base/json/read.h"
 #include "base/result.h"
-#include "browser/manager.h"
+#include "browser/registry.h"
+#include "browser/window_state.h"
 #include "platform/app.h"
-#include "window/state.h"
 
 namespace wispane {
 

@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 #include "base/runtime/channel.h"
-#include "browser/manager.h"
+#include "browser/registry.h"
 #include "platform/app.h"
 
 namespace wispane {

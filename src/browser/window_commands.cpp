@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "base/text.h"
-#include "browser/manager.h"
+#include "browser/auto_hide.h"
+#include "browser/placement.h"
+#include "browser/registry.h"
 #include "browser/window_events.h"
-#include "window/placement.h"
-#include "window/visibility.h"
 
 namespace wispane {
 

@@ -8,10 +8,10 @@
 
 #include "base/diag.h"
 #include "base/runtime/runtime.h"
+#include "browser/auto_hide.h"
 #include "browser/factory.h"
+#include "browser/window_state.h"
 #include "storage/store.h"
-#include "window/state.h"
-#include "window/visibility.h"
 
 namespace wispane {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "base/result.h"
-#include "browser/manager.h"
+#include "browser/registry.h"
 #include "platform/app.h"
 
 namespace wispane {

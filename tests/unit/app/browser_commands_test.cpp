@@ -7,10 +7,10 @@
 
 #include "app/dispatcher.h"
 #include "base/runtime/asio_runtime.h"
-#include "browser/manager.h"
+#include "browser/auto_hide.h"
+#include "browser/registry.h"
+#include "browser/window_state.h"
 #include "support/fake_platform.h"
-#include "window/state.h"
-#include "window/visibility.h"
 
 namespace wispane {
 namespace {

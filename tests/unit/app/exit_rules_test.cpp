@@ -8,11 +8,11 @@
 
 #include "base/diag.h"
 #include "base/files.h"
+#include "browser/auto_hide.h"
+#include "browser/window_state.h"
 #include "support/fake_global_shortcut.h"
 #include "support/fake_platform.h"
 #include "temp_folder.h"
-#include "window/state.h"
-#include "window/visibility.h"
 
 namespace wispane {
 namespace {

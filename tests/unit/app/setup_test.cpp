@@ -6,15 +6,15 @@
 
 #include "app/shortcut_status.h"
 #include "base/files.h"
-#include "storage/store.h"
-#include "window/state.h"
 #include "base/runtime/runtime.h"
-#include "browser/manager.h"
+#include "browser/auto_hide.h"
+#include "browser/registry.h"
+#include "browser/window_state.h"
+#include "storage/store.h"
 #include "support/fake_global_shortcut.h"
 #include "support/fake_platform.h"
 #include "support/fake_tray.h"
 #include "temp_folder.h"
-#include "window/visibility.h"
 
 namespace wispane {
 namespace {

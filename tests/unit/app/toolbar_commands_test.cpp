@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
+#include "browser/auto_hide.h"
 #include "command_fixture.h"
-#include "window/visibility.h"
 
 namespace wispane::testing {
 namespace {

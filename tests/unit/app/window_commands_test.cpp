@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "browser/auto_hide.h"
 #include "command_fixture.h"
-#include "window/visibility.h"
 
 namespace wispane::testing {
 namespace {

@@ -16,14 +16,14 @@
 #include "base/diag.h"
 #include "base/files.h"
 #include "base/runtime/manual_runtime.h"
+#include "browser/auto_hide.h"
 #include "browser/factory.h"
-#include "browser/manager.h"
+#include "browser/registry.h"
 #include "browser/window_events.h"
+#include "browser/window_state.h"
 #include "storage/store.h"
 #include "support/fake_platform.h"
 #include "support/fake_shell_open.h"
-#include "window/state.h"
-#include "window/visibility.h"
 
 namespace wispane::testing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "browser/placement.h"
 #include "browser_fixture.h"
-#include "window/placement.h"
 
 namespace wispane::testing {
 namespace {

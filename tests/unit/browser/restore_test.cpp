@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/restore.h"
 #include "browser_fixture.h"
-#include "window/restore.h"
 
 namespace wispane::testing {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "base/diag.h"
 #include "base/files.h"
+#include "browser/restore.h"
 #include "support/fake_platform.h"
-#include "window/restore.h"
 
 namespace wispane {
 namespace {

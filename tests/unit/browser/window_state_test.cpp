@@ -1,4 +1,4 @@
-#include "window/state.h"
+#include "browser/window_state.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

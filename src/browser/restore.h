@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/result.h"
+#include "browser/window_state.h"
 #include "platform/geometry.h"
-#include "window/state.h"
 
 namespace wispane {
 

@@ -1,15 +1,15 @@
-#include "window/visibility.h"
+#include "browser/auto_hide.h"
 
 #include <string>
 #include <vector>
 
 #include "base/diag.h"
 #include "base/runtime/runtime.h"
-#include "browser/manager.h"
+#include "browser/placement.h"
+#include "browser/registry.h"
+#include "browser/window_state.h"
 #include "platform/app.h"
 #include "platform/webview.h"
-#include "window/placement.h"
-#include "window/state.h"
 
 namespace wispane {
 

@@ -1,4 +1,4 @@
-#include "window/restore.h"
+#include "browser/restore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +10,11 @@
 #include "base/files.h"
 #include "base/url/url.h"
 #include "browser/factory.h"
-#include "browser/manager.h"
+#include "browser/placement.h"
+#include "browser/registry.h"
 #include "platform/app.h"
 #include "platform/geometry.h"
 #include "platform/monitor.h"
-#include "window/placement.h"
 
 namespace wispane {
 namespace {

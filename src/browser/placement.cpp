@@ -1,11 +1,11 @@
-#include "window/placement.h"
+#include "browser/placement.h"
 
 #include <cstdint>
 #include <string>
 
-#include "browser/manager.h"
-#include "window/state.h"
-#include "window/visibility.h"
+#include "browser/auto_hide.h"
+#include "browser/registry.h"
+#include "browser/window_state.h"
 
 namespace wispane {
 

@@ -1,4 +1,4 @@
-#include "browser/manager.h"
+#include "browser/registry.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "browser/auto_hide.h"
+#include "browser/placement.h"
 #include "browser/toolbar_commands.h"
 #include "browser_fixture.h"
-#include "window/placement.h"
-#include "window/visibility.h"
 
 namespace wispane::testing {
 namespace {
