@@ -244,7 +244,7 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
 
 gboolean GtkWebViewImpl::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  if (auto window = self->m_window.lock()) window->note_button_press(e->button, e->x_root, e->y_root, e->time);
+  if (auto window = self->m_window.lock()) window->note_button_press(self->widget(), e);
   return FALSE;
 }
 

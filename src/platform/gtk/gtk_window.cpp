@@ -36,7 +36,7 @@ auto GtkWindowImpl::on_main(F fn) {
 
 GtkWindowImpl::GtkWindowImpl(GtkApp& app, std::string label) : m_app(app), m_label(std::move(label)) {}
 
-GtkWindowImpl::~GtkWindowImpl() = default;
+GtkWindowImpl::~GtkWindowImpl() { forget_press(); }
 
 Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const WindowSettings& s) {
   std::shared_ptr<GtkWindowImpl> self(new GtkWindowImpl(app, s.label));
@@ -222,9 +222,39 @@ void GtkWindowImpl::on_event(WindowEventHandler handler) {
   m_handlers.push_back(std::move(handler));
 }
 
-void GtkWindowImpl::note_button_press(guint button, double, double, guint32 time) {
-  m_press_button = button;
-  m_press_time = time;
+void GtkWindowImpl::note_button_press(GtkWidget* view, const GdkEventButton* press) {
+  m_press_button = press->button;
+  m_press_time = press->time;
+  // A double click's second press comes as two events; the plain one is kept.
+  if (press->type != GDK_BUTTON_PRESS) return;
+  forget_press();
+  m_press_event = gdk_event_copy(reinterpret_cast<const GdkEvent*>(press));
+  m_press_view = view;
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&m_press_view));
+}
+
+void GtkWindowImpl::forget_press() {
+  if (m_press_view) g_object_remove_weak_pointer(G_OBJECT(m_press_view), reinterpret_cast<gpointer*>(&m_press_view));
+  m_press_view = nullptr;
+  if (m_press_event) gdk_event_free(m_press_event);
+  m_press_event = nullptr;
+}
+
+// Once the window manager runs a move or resize, it holds the pointer and the
+// button's release never reaches the view that was pressed. The engine would
+// still count the button as held and take the next press on that view for a
+// second button of the same gesture, so the page would see no press at all
+// (every second drag lost). The view is told the press ended instead.
+void GtkWindowImpl::end_press_in_view() {
+  if (m_press_event && m_press_view) {
+    GdkEvent* release = gdk_event_copy(m_press_event);
+    release->type = GDK_BUTTON_RELEASE;
+    const guint button = release->button.button;
+    if (button >= 1 && button <= 5) release->button.state |= GDK_BUTTON1_MASK << (button - 1);
+    gtk_widget_event(m_press_view, release);
+    gdk_event_free(release);
+  }
+  forget_press();
 }
 
 // --- operations ------------------------------------------------------------------
@@ -388,6 +418,7 @@ Status GtkWindowImpl::start_move_drag() {
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
     if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
     gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<int>(m_press_button), x, y, m_press_time);
+    end_press_in_view();
     return ok();
   });
 }
@@ -400,6 +431,7 @@ Status GtkWindowImpl::start_resize_drag(ResizeDirection direction) {
     if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
     gtk_window_begin_resize_drag(GTK_WINDOW(m_window), edge_of(direction), static_cast<int>(m_press_button), x, y,
                                  m_press_time);
+    end_press_in_view();
     return ok();
   });
 }
