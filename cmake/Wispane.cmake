@@ -35,8 +35,10 @@ endfunction()
 
 # wispane_unit_test(NAME DIR DEPS ...): one GoogleTest executable of every .cpp in
 # tests/unit/DIR, registered with ctest under the label "unit".
-find_package(GTest REQUIRED)
-include(GoogleTest)
+if(WISPANE_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
 function(wispane_unit_test name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/unit/${dir}/*.cpp)

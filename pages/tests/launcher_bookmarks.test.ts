@@ -1,27 +1,28 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from "vitest";
+import { native_reply } from "./native_replies";
 import { press, settle, start_view, type Fixture } from "./view_fixture";
 
-const builtin = { id: "default-bookmarks", title: "默认收藏夹", position: 0, createdAt: 1 };
-const work = { id: "c-1-1", title: "工作", position: 1, createdAt: 2 };
-const read = { id: "c-1-2", title: "阅读", position: 2, createdAt: 3 };
+interface Category {
+  id: string;
+  title: string;
+  position: number;
+  createdAt: number;
+}
+const [builtin, work, read] = native_reply<[Category, Category, Category]>("bookmark-categories.json");
 
-const bookmark = (id: string, categoryId: string | null, position: number, title = id) => ({
-  id,
-  url: `https://${id}.example/`,
-  title,
-  faviconUrl: null,
-  createdAt: 1,
-  categoryId,
-  position,
-});
+interface Bookmark {
+  id: string;
+  url: string;
+  title: string;
+  faviconUrl: string | null;
+  createdAt: number;
+  categoryId: string | null;
+  position: number;
+}
 
-const bookmarks = [
-  bookmark("b-1", null, 0, ""),
-  bookmark("b-2", "c-1-1", 1),
-  bookmark("b-3", "c-1-1", 0),
-  bookmark("b-4", "default-bookmarks", 0),
-];
+// b-1 (untitled, uncategorised), b-2 and b-3 in c-1-1 at 1 and 0, b-4 in the built-in category.
+const bookmarks = native_reply<Bookmark[]>("bookmarks.json");
 
 function navigation(f: Fixture) {
   return f.$$("#bookmark-category-list .category-row").map((row) => ({

@@ -3,9 +3,12 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { start_toolbar } from "../src/views/toolbar";
 import { LEAVE_HIDE_HINT_KEY } from "../src/views/toolbar_hint";
 import { NAVIGATION_STATE_EVENT, TIMEOUT_BEST_EFFORT_TEXT } from "../src/views/toolbar_navigation";
+import { native_reply } from "./native_replies";
 import { FakeNative, load_page, refuse, settle, type Answer } from "./toolbar_fixture";
 
-const SAVED_STATE = { opacity: 0.6, zoom: 1.3, alwaysOnTop: false, hideMode: "leave" };
+const SAVED_STATE = native_reply<{ opacity: number; zoom: number; alwaysOnTop: boolean; hideMode: string }>(
+  "browser-window-state.json",
+);
 
 function start(answers: Record<string, Answer> = {}, hold: string[] = []) {
   load_page("browser", 7);

@@ -7,6 +7,7 @@ import { fileURLToPath } from "node:url";
 import { vi } from "vitest";
 import type { CommandArgs } from "../src/shell/command";
 import { start_app_shell } from "../src/views/app_shell";
+import { native_reply } from "./native_replies";
 
 const html = readFileSync(join(fileURLToPath(import.meta.url), "..", "..", "index.html"), "utf8");
 const body = /<body[^>]*>([\s\S]*)<\/body>/.exec(html)![1]!;
@@ -24,12 +25,12 @@ export interface Fixture {
   sent: (command: string) => CommandArgs[];
 }
 
-export const DEFAULT_SETTINGS = {
-  searchEngine: "bing",
-  shortcut: "Ctrl+Alt+B",
-  themePreference: "dark",
-  keepRunningAfterLastWindow: true,
-};
+export const DEFAULT_SETTINGS = native_reply<{
+  searchEngine: string;
+  shortcut: string;
+  themePreference: string;
+  keepRunningAfterLastWindow: boolean;
+}>("app-settings.json");
 
 /** Lets every pending reply and the page's follow-up work run. */
 export async function settle(rounds = 6): Promise<void> {
@@ -51,15 +52,7 @@ export async function start_view(
       list_bookmark_categories: [],
       list_history: [],
       list_browser_windows: [],
-      get_runtime_info: {
-        appVersion: "0.1.7",
-        platform: "linux",
-        architecture: "x86_64",
-        webviewHostReady: true,
-        shortcutReady: true,
-        shortcut: "Ctrl+Alt+B",
-        shortcutError: null,
-      },
+      get_runtime_info: native_reply("runtime-info.json"),
       ...replies,
     }),
   );

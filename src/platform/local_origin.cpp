@@ -1,5 +1,7 @@
 #include "platform/local_origin.h"
 
+#include "base/url/url.h"
+
 namespace wispane {
 
 namespace {
@@ -25,6 +27,11 @@ bool has_url_scheme(std::string_view url) {
     if (!is_ascii_alpha(c) && !is_ascii_digit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return false;
+}
+
+bool is_local_origin_url(std::string_view url) {
+  const auto parsed = Url::parse(url);
+  return parsed && parsed->scheme() == kLocalScheme && parsed->hostname() == kLocalHost;
 }
 
 std::string resolve_page_url(std::string_view url) {

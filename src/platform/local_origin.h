@@ -17,6 +17,11 @@ inline constexpr std::string_view kLocalOriginUrl = "wispane://localhost/";
 // An address with a scheme is returned unchanged.
 std::string resolve_page_url(std::string_view url);
 
+// True when `url` is a page of the local origin: the custom scheme with the host
+// "localhost" exactly (port, path, query and fragment are not looked at). The
+// program's own views may show nothing else.
+bool is_local_origin_url(std::string_view url);
+
 // True when `url` has a scheme ("x:" with x a valid scheme name).
 bool has_url_scheme(std::string_view url);
 

@@ -298,7 +298,8 @@ Status scenario_pages(App& app) {
   PROBE_CHECK(g_recorder.find("violation", "csp")->args["directive"].get<std::string>().rfind("script-src", 0) == 0,
               "refused by script-src");
   PROBE_CHECK(wait_until([&] { return g_recorder.find("missing-refused", "csp").has_value(); }), "unknown path fails");
-  std::this_thread::sleep_for(300ms);
+  // The injected script would have run as it was appended, before the image's
+  // failure was reported, and reports arrive in the order the page sends them.
   PROBE_CHECK(!g_recorder.find("unhashed-ran"), "the unhashed script never ran");
   PROBE_CHECK(!g_recorder.find("missing-loaded"), "nothing served for an unknown path");
   return ok();
@@ -320,26 +321,39 @@ Status scenario_content(App& app) {
   PROBE_CHECK(g_recorder.has_event("nav " + base + "a.html"), "the navigation was asked for");
   PROBE_CHECK(wait_until([&] { return g_recorder.has_event("title content page A"); }), "title event");
 
-  // A cancelled navigation leaves the page where it is.
+  // A cancelled navigation leaves the page where it is, and a remote page
+  // cannot open the local origin, even where its handler allows it. The
+  // sentinel is a navigation the page asks for after both: the engine takes a
+  // page's navigations in order, so its load comes after anything either of
+  // them would have started, and going back from it lands on a.html.
   TRY(view->eval("location.href = 'blocked.html'"));
   PROBE_CHECK(wait_until([&] { return g_recorder.has_event("nav " + base + "blocked.html"); }), "blocked asked");
-  std::this_thread::sleep_for(500ms);
-  PROBE_CHECK(*view->url() == base + "a.html", "navigation cancelled");
-  PROBE_CHECK(!g_recorder.has_event("started content " + base + "blocked.html"), "no load of the cancelled page");
-
-  // A remote page cannot open the local origin, even where its handler allows it.
   TRY(view->eval("location.href = 'wispane://localhost/index.html'"));
-  std::this_thread::sleep_for(700ms);
-  PROBE_CHECK(view->url().value_or("").rfind(base, 0) == 0, "still on the remote site: " + view->url().value_or(""));
+  TRY(view->eval("location.href = 'b.html?after'"));
+  PROBE_CHECK(wait_until([&] { return g_recorder.has_event("finished content " + base + "b.html?after"); }),
+              "the navigation asked for after them loaded");
+  PROBE_CHECK(!g_recorder.has_event("started content " + base + "blocked.html"), "no load of the cancelled page");
+  PROBE_CHECK(!g_recorder.has_event("started content wispane://localhost/index.html"), "no load of the local origin");
   PROBE_CHECK(!g_recorder.find("loaded", "content"), "no local page ran in the content view");
+  const auto a_loads = [&] {
+    const auto events = g_recorder.events();
+    return std::count(events.begin(), events.end(), "finished content " + base + "a.html");
+  };
+  const auto loads_before_back = a_loads();
+  TRY(view->go_back());
+  PROBE_CHECK(wait_until([&] { return a_loads() > loads_before_back; }), "went back to a.html");
+  PROBE_CHECK(view->url().value_or("") == base + "a.html", "back from it is a.html: " + view->url().value_or(""));
 
   // New-window requests reach the handler; no window is made.
   TRY(view->eval("document.getElementById('popup').click()"));
   PROBE_CHECK(wait_until([&] { return g_recorder.has_event("newwin https://popup.invalid/target"); }), "link target");
   TRY(view->eval("window.open('https://popup.invalid/open')"));
   PROBE_CHECK(wait_until([&] { return g_recorder.has_event("newwin https://popup.invalid/open"); }), "window.open");
-  std::this_thread::sleep_for(300ms);
-  PROBE_CHECK(*view->url() == base + "a.html", "the page stays");
+  // The page itself answers after both requests: it is still a.html, in this view.
+  TRY(view->eval("window.__wispaneInvoke('report', {kind: 'after-popups'})"));
+  PROBE_CHECK(wait_until([&] { return g_recorder.find("after-popups", "content").has_value(); }), "page answers");
+  PROBE_CHECK(g_recorder.find("after-popups", "content")->url == base + "a.html", "the page stays");
+  PROBE_CHECK(*view->url() == base + "a.html", "the view shows it still");
   const auto events = g_recorder.events();
   PROBE_CHECK(std::count(events.begin(), events.end(), "newwin https://popup.invalid/target") == 1 &&
                   std::count(events.begin(), events.end(), "newwin https://popup.invalid/open") == 1,
@@ -429,7 +443,8 @@ Status scenario_desktop(App& app) {
     PROBE_CHECK(wait_until([&] { return g_recorder.has_event("close-requested " + label); }), "close request " + label);
   }
   PROBE_CHECK(wait_until([&] { return g_recorder.has_event("destroyed closable"); }), "unprevented close destroys");
-  std::this_thread::sleep_for(300ms);
+  // The guarded window's request was handled before the closable one was even
+  // sent, so had it gone through, that window would be gone by now.
   PROBE_CHECK(app.window("guarded") && *app.window("guarded")->is_visible(), "prevented close keeps the window");
 
   // The last window gone: the framework asks to exit without a code.
@@ -447,8 +462,9 @@ Status scenario_processes(App& app) {
   TRY(win->show());
   for (const char* label : {"local-1", "local-2", "local-3"})
     TRY(win->add_child({label, "index.html", WebViewKind::LocalPage, {}}, {0, 0}, {200, 200}));
+  // A loaded page's renderer exists: had the local pages processes of their
+  // own, they are running now.
   for (const char* label : {"local-1", "local-2", "local-3"}) TRY(wait_loaded(label));
-  std::this_thread::sleep_for(1s);
   const int with_local = count_web_processes();
   std::fprintf(stderr, "web processes: %d with the declared windows, %d with three more local pages\n", base,
                with_local);

@@ -111,7 +111,10 @@ TEST(StorageCrash, EveryKillLeavesOneCompleteSavedState) {
     ASSERT_EQ(**lock_app_data(*store), crash::crash_state(*n));
     known = *n;
   }
-  EXPECT_GE(kills, 200);
+  // The kills reached the moments that matter: a save under way whose new
+  // state was already in place, and one that left its temporary file behind.
+  EXPECT_GT(mid_write, 0);
+  EXPECT_GT(with_tmp, 0);
   EXPECT_GT(known, 0u);
   std::printf("kills: %d, states saved: %llu, killed between write and acknowledgement: %d, "
               "temporary file left: %d\n",

@@ -8,6 +8,7 @@
 
 #include "base/diag.h"
 #include "platform/gtk/glib_util.h"
+#include "platform/gtk/gtk_download.h"
 #include "platform/gtk/gtk_webview.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/local_scheme.h"
@@ -289,6 +290,7 @@ void GtkApp::start_web_context() {
   g_object_unref(data);
 
   register_local_scheme(m_context, *this);
+  watch_downloads(m_context);
 
   const bool devtools = g_getenv("WEBKIT_INSPECTOR_HTTP_SERVER") || g_getenv("WEBKIT_INSPECTOR_SERVER");
   m_local_settings = webkit_settings_new();

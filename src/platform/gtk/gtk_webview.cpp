@@ -1,6 +1,8 @@
 #include "platform/gtk/gtk_webview.h"
 
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "platform/gtk/glib_util.h"
 #include "platform/gtk/gtk_app.h"
@@ -14,6 +16,28 @@ namespace {
 
 constexpr const char* kWebViewGone = "WebView 已关闭";
 constexpr const char* kHandlerName = "wispane";
+constexpr const char* kImplKey = "wispane-webview";
+
+// The engine's stand-in documents. A main frame that commits one of them (a
+// load to a blocked port commits an empty document) shows no page of the load's
+// own address.
+bool is_about_address(std::string_view uri) { return uri.empty() || uri.rfind("about:", 0) == 0; }
+
+// Failures that leave the page as it was: nothing to explain to the user.
+bool needs_error_page(const GError* error) {
+  return !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+         !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+         !g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+}
+
+std::string error_page_html(const char* message) {
+  gchar* escaped = g_markup_escape_text(message ? message : "", -1);
+  std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"></head><body>";
+  html += escaped;
+  html += "</body></html>";
+  g_free(escaped);
+  return html;
+}
 
 // The page side of the invoke bridge, in every frame's main world before any
 // page script. The name is not writable, so a page cannot swap it out from under
@@ -124,14 +148,27 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
   }
   g_object_unref(content);
   self->m_view = WEBKIT_WEB_VIEW(widget);
+  g_object_set_data(G_OBJECT(widget), kImplKey, raw);
   self->m_window = window.weak_from_this();
   if (self->m_kind == WebViewKind::LocalPage && !anchor) app.set_local_process_anchor(self->m_view);
 
   g_signal_connect(widget, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), raw);
   g_signal_connect(widget, "create", G_CALLBACK(&GtkWebViewImpl::on_create), raw);
   g_signal_connect(widget, "load-changed", G_CALLBACK(&GtkWebViewImpl::on_load_changed), raw);
+  g_signal_connect(widget, "load-failed", G_CALLBACK(&GtkWebViewImpl::on_load_failed), raw);
+  g_signal_connect(widget, "notify::uri", G_CALLBACK(&GtkWebViewImpl::on_uri), raw);
   g_signal_connect(widget, "notify::title", G_CALLBACK(&GtkWebViewImpl::on_title), raw);
   g_signal_connect(widget, "button-press-event", G_CALLBACK(&GtkWebViewImpl::on_button_press), raw);
+  g_signal_connect(widget, "key-press-event", G_CALLBACK(&GtkWebViewImpl::on_key_press), raw);
+  if (self->m_kind == WebViewKind::LocalPage) {
+    // Drags inside the page (the launcher reorders its bookmarks so) stay; a
+    // link or file dragged in from elsewhere never reaches the engine, which
+    // would load it.
+    g_signal_connect(widget, "drag-motion", G_CALLBACK(&GtkWebViewImpl::on_drag_motion), raw);
+    g_signal_connect(widget, "drag-drop", G_CALLBACK(&GtkWebViewImpl::on_drag_drop), raw);
+    g_signal_connect(widget, "drag-leave", G_CALLBACK(&GtkWebViewImpl::on_drag_leave), raw);
+    g_signal_connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
+  }
   g_signal_connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
 
   Status added = app.add_webview(self);
@@ -170,15 +207,29 @@ gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
   const std::string uri = uri_c ? uri_c : "";
   auto keep = self->shared_from_this();
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // No window is ever made; the handler decides what happens instead.
+    // No window is ever made; the handler decides what happens instead. The
+    // program's own pages open nothing this way: their links go through commands.
     webkit_policy_decision_ignore(decision);
-    if (self->m_handlers.on_new_window) self->m_handlers.on_new_window(*self, uri);
+    if (self->m_kind == WebViewKind::ContentPage && self->m_handlers.on_new_window)
+      self->m_handlers.on_new_window(*self, uri);
+    return TRUE;
+  }
+  if (self->m_kind == WebViewKind::LocalPage) {
+    // A view of the program's own pages stays on the local origin whatever asks
+    // it to leave (a dropped link, a script, a redirect).
+    if (is_local_origin_url(uri))
+      webkit_policy_decision_use(decision);
+    else
+      webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   // NOTE: WebKitGTK's policy decision does not tell a frame's navigation from
-  // the page's, so frames pass the same rule; their empty documents
-  // (about:blank, about:srcdoc) are let through without asking.
-  if (uri == "about:blank" || uri == "about:srcdoc" || !self->m_handlers.on_navigation) {
+  // the page's, so frames pass the page's rule. A frame given "about:blank"
+  // keeps the empty document it starts with, so refusing it costs nothing;
+  // "about:srcdoc" is how a frame shows its inline document and is let through.
+  // A page that sends itself there is caught by the load bookkeeping: such a
+  // load never reaches the handlers with an address of its own.
+  if (uri == "about:srcdoc" || !self->m_handlers.on_navigation) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -195,19 +246,72 @@ GtkWidget* GtkWebViewImpl::on_create(WebKitWebView*, WebKitNavigationAction* act
   auto* self = static_cast<GtkWebViewImpl*>(p);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   auto keep = self->shared_from_this();
-  if (self->m_handlers.on_new_window) self->m_handlers.on_new_window(*self, uri ? uri : "");
+  if (self->m_kind == WebViewKind::ContentPage && self->m_handlers.on_new_window)
+    self->m_handlers.on_new_window(*self, uri ? uri : "");
   return nullptr;  // no window is ever made
 }
 
+// The handlers hear one start and at most one finish per main-frame load, each
+// with the address that load is for. A load that fails (its finish would carry
+// an address the view does not show) and the error page that follows it are not
+// reported as page loads: an engine page never becomes the window's address or
+// a visit.
 void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  if (!self->m_handlers.on_page_load) return;
-  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  auto keep = self->shared_from_this();
-  self->m_handlers.on_page_load(
-      *self, PageLoadEvent{event == WEBKIT_LOAD_STARTED ? PageLoadKind::Started : PageLoadKind::Finished,
-                           uri ? uri : ""});
+  const char* uri_c = webkit_web_view_get_uri(view);
+  const std::string uri = uri_c ? uri_c : "";
+  MainFrameLoad& load = self->m_load;
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: {
+      const bool error_page = !self->m_error_page_for.empty() && uri == self->m_error_page_for;
+      self->m_error_page_for.clear();
+      load = MainFrameLoad{true, uri, false, false, error_page};
+      if (error_page || !self->m_handlers.on_page_load) return;
+      auto keep = self->shared_from_this();
+      self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Started, uri});
+      return;
+    }
+    case WEBKIT_LOAD_REDIRECTED:
+      if (load.active && !load.error_page) load.url = uri;
+      return;
+    case WEBKIT_LOAD_COMMITTED:
+      if (load.active && !load.error_page && !is_about_address(uri)) {
+        load.url = uri;
+        load.follows_document = true;
+      }
+      return;
+    case WEBKIT_LOAD_FINISHED: {
+      const MainFrameLoad finished = std::exchange(load, MainFrameLoad{});
+      if (!finished.active || finished.error_page || finished.failed || !self->m_handlers.on_page_load) return;
+      auto keep = self->shared_from_this();
+      self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Finished, finished.url});
+      return;
+    }
+  }
+}
+
+gboolean GtkWebViewImpl::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                        gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  if (self->m_load.error_page) return TRUE;  // the error page itself failed: leave it
+  self->m_load.failed = true;
+  if (!needs_error_page(error) || !failing_uri) return TRUE;
+  // Our own error page (what the engine would show) so that its load is known
+  // for what it is.
+  self->m_error_page_for = failing_uri;
+  webkit_web_view_load_alternate_html(view, error_page_html(error ? error->message : nullptr).c_str(), failing_uri,
+                                      nullptr);
+  return TRUE;
+}
+
+void GtkWebViewImpl::on_uri(GObject*, GParamSpec*, gpointer p) {
+  // The committed document changed its own address (history.pushState or a
+  // fragment) before its load finished: the load is for the new address.
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  MainFrameLoad& load = self->m_load;
+  if (!self->m_view || !load.active || !load.follows_document || load.failed || load.error_page) return;
+  const char* uri = webkit_web_view_get_uri(self->m_view);
+  if (uri && !is_about_address(uri)) load.url = uri;
 }
 
 void GtkWebViewImpl::on_title(GObject*, GParamSpec*, gpointer p) {
@@ -244,8 +348,52 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
 
 gboolean GtkWebViewImpl::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
+  self->note_user_input();
   if (auto window = self->m_window.lock()) window->note_button_press(self->widget(), e);
   return FALSE;
+}
+
+gboolean GtkWebViewImpl::on_key_press(GtkWidget*, GdkEventKey*, gpointer p) {
+  static_cast<GtkWebViewImpl*>(p)->note_user_input();
+  return FALSE;
+}
+
+void GtkWebViewImpl::note_user_input() { m_last_input = g_get_monotonic_time(); }
+
+bool GtkWebViewImpl::had_user_input_within(std::chrono::milliseconds window) const {
+  return m_last_input != 0 && g_get_monotonic_time() - m_last_input <= window.count() * 1000;
+}
+
+GtkWebViewImpl* GtkWebViewImpl::of(WebKitWebView* view) {
+  return view ? static_cast<GtkWebViewImpl*>(g_object_get_data(G_OBJECT(view), kImplKey)) : nullptr;
+}
+
+// A drag that started in this very view (GTK names the source widget only for
+// drags inside the program).
+bool GtkWebViewImpl::is_foreign_drag(GdkDragContext* context) const {
+  return !m_view || gtk_drag_get_source_widget(context) != GTK_WIDGET(m_view);
+}
+
+gboolean GtkWebViewImpl::on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer p) {
+  if (!static_cast<GtkWebViewImpl*>(p)->is_foreign_drag(context)) return FALSE;
+  gdk_drag_status(context, static_cast<GdkDragAction>(0), time);  // no drop here
+  return TRUE;
+}
+
+gboolean GtkWebViewImpl::on_drag_drop(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer p) {
+  if (!static_cast<GtkWebViewImpl*>(p)->is_foreign_drag(context)) return FALSE;
+  gtk_drag_finish(context, FALSE, FALSE, time);
+  return TRUE;
+}
+
+void GtkWebViewImpl::on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint, gpointer p) {
+  if (static_cast<GtkWebViewImpl*>(p)->is_foreign_drag(context)) g_signal_stop_emission_by_name(widget, "drag-leave");
+}
+
+void GtkWebViewImpl::on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData*,
+                                           guint, guint, gpointer p) {
+  if (static_cast<GtkWebViewImpl*>(p)->is_foreign_drag(context))
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
 }
 
 void GtkWebViewImpl::on_destroy(GtkWidget*, gpointer p) {
@@ -253,6 +401,7 @@ void GtkWebViewImpl::on_destroy(GtkWidget*, gpointer p) {
   std::shared_ptr<GtkWebViewImpl> keep = std::move(self->m_self);
   if (!keep) return;
   self->m_app.forget_webview(self->m_label);
+  if (self->m_view) g_object_set_data(G_OBJECT(self->m_view), kImplKey, nullptr);
   self->m_view = nullptr;
   self->m_layout = nullptr;
 }

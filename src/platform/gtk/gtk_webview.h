@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <memory>
 
 #include "platform/webview.h"
@@ -42,6 +43,11 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
 
   GtkWidget* widget() const { return GTK_WIDGET(m_view); }
+  // The view behind an engine view of ours; null for any other (or once destroyed).
+  static GtkWebViewImpl* of(WebKitWebView* view);
+  // Whether the user pressed a pointer button or a key in this view within the
+  // last `window` (main thread).
+  bool had_user_input_within(std::chrono::milliseconds window) const;
   // Where the window's layout placed the view (main thread).
   void set_layout_parent(GtkWidget* layout, LogicalPosition position, LogicalSize size);
 
@@ -52,6 +58,16 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError*, gpointer self);
+  static void on_uri(GObject*, GParamSpec*, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext*, gint, gint, guint time, gpointer self);
+  static gboolean on_drag_drop(GtkWidget*, GdkDragContext*, gint, gint, guint time, gpointer self);
+  static void on_drag_leave(GtkWidget*, GdkDragContext*, guint time, gpointer self);
+  static void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint time,
+                                    gpointer self);
+  bool is_foreign_drag(GdkDragContext* context) const;
+  void note_user_input();
   static void on_title(GObject*, GParamSpec*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
@@ -69,6 +85,20 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   LogicalSize m_size;
   std::weak_ptr<GtkWindowImpl> m_window;
   std::shared_ptr<GtkWebViewImpl> m_self;  // alive until the widget is destroyed
+  gint64 m_last_input = 0;                 // monotonic microseconds; 0 before any input
+
+  // The main frame's load in progress, as it is reported to the handlers: the
+  // address it is for follows the load (start, redirects, its committed document
+  // and that document's own address changes), never the view's address later.
+  struct MainFrameLoad {
+    bool active = false;
+    std::string url;
+    bool follows_document = false;  // committed a document of its own
+    bool failed = false;
+    bool error_page = false;  // the page that shows why the load before failed
+  };
+  MainFrameLoad m_load;
+  std::string m_error_page_for;  // the failed address whose error page loads next
 };
 
 }  // namespace wispane::gtk

@@ -17,6 +17,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The project's one inspector client lives with the acceptance harness.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "acceptance"))
 import inspector  # noqa: E402
 
 LAUNCHER_URL = "wispane://localhost/index.html"

@@ -15,6 +15,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The project's one inspector client lives with the acceptance harness.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "acceptance"))
 import inspector  # noqa: E402
 import x11  # noqa: E402
 
@@ -147,7 +149,10 @@ def run_checks(process, port, data_dir):
     app_data = os.path.join(data_dir, "app-data.json")
     seeded = wait_for(lambda: os.path.exists(app_data), 10)
     check(bool(seeded), "set-up wrote app-data.json on the first start")
-    first_write = os.stat(app_data).st_mtime_ns if seeded else None
+    # Set-up always writes a missing file (it seeds it), and nothing asked below
+    # writes the app data: a file that comes back means set-up ran again.
+    if seeded:
+        os.remove(app_data)
 
     display = x11.Display()
     display.request_close_through_wm(launcher)
@@ -178,8 +183,8 @@ def run_checks(process, port, data_dir):
         check(bool(hidden) and process.poll() is None,
               f"a close request on the settings window hides it and the program runs on ({attempt} time)")
 
-    if first_write is not None:
-        check(os.stat(app_data).st_mtime_ns == first_write, "set-up did not run again")
+    if seeded:
+        check(not os.path.exists(app_data), "set-up did not run again")
 
 
 def safe_targets(port):

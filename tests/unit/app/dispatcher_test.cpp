@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <sys/utsname.h>
+
+#include <map>
+#include <set>
 #include <thread>
 
 #include "app/shortcut_status.h"
-#include "base/runtime/asio_runtime.h"
+#include "base/runtime/manual_runtime.h"
 #include "storage/store.h"
 #include "support/fake_platform.h"
 #include "temp_folder.h"
@@ -19,11 +22,10 @@ using fake::FakeReply;
 
 constexpr const char* kRemote = "https://example.com/";
 
-// Waits for a reply that a worker sends.
-void wait_for_answer(const FakeReply& reply) {
-  for (int i = 0; i < 500 && reply.state() == FakeReply::State::Pending; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+// The processor name the system reports, as the runtime info answers it.
+std::string machine_architecture() {
+  utsname names{};
+  return ::uname(&names) == 0 ? names.machine : "";
 }
 
 // A program with the launcher, the settings window and browser 5 (toolbar,
@@ -36,7 +38,7 @@ class Dispatcher : public ::testing::Test {
     };
     m_app.emplace_state<BrowserManager>();
     m_app.emplace_state<ShortcutStatus>();
-    m_app.manage<Runtime>(std::make_shared<AsioRuntime>());
+    m_app.manage<Runtime>(m_runtime);
     ASSERT_TRUE(m_app.create_window({.label = "main", .title = "Wispane", .page_url = "index.html"}));
     ASSERT_TRUE(m_app.create_window(
         {.label = "settings", .title = "设置 — Wispane", .visible = false, .page_url = "index.html?view=settings"}));
@@ -53,7 +55,15 @@ class Dispatcher : public ::testing::Test {
     (*registry)->entries.emplace(5, BrowserEntry::create(labels, kRemote));
   }
 
+  // Runs the task commands started so far on a thread other than the main
+  // one, as the runtime's workers do, and waits until each has answered.
+  void run_tasks() {
+    std::thread worker([this] { m_runtime->run_due(); });
+    worker.join();
+  }
+
   FakeApp m_app;
+  std::shared_ptr<ManualRuntime> m_runtime = std::make_shared<ManualRuntime>(m_app.clock());
   std::vector<CommandRow> m_table;
 };
 
@@ -82,22 +92,91 @@ const nlohmann::json kEveryArgument = {
     {"alwaysOnTop", true}, {"hideMode", "none"}, {"source", "menu"},      {"active", true},
     {"expanded", true},   {"direction", "east"}, {"shortcut", "Ctrl+Alt+K"}};
 
+// Each command's caller check, written out by hand from the command list the
+// pages are built against, so the table in the program is checked, not read back.
+enum class Check { LocalMain, Settings, AppPage, Toolbar, CallerBrowser, MainForBrowser, ContentWebView };
+
+const std::map<std::string, Check> kCallerCheckOf = {
+    {"open_browser", Check::LocalMain},
+    {"new_browser", Check::AppPage},
+    {"close_browser", Check::Toolbar},
+    {"list_browser_windows", Check::LocalMain},
+    {"focus_browser_window", Check::MainForBrowser},
+    {"show_browser_window", Check::MainForBrowser},
+    {"hide_browser_window", Check::MainForBrowser},
+    {"close_browser_window", Check::MainForBrowser},
+    {"show_all_browser_windows", Check::LocalMain},
+    {"hide_all_browser_windows", Check::LocalMain},
+    {"close_all_browser_windows", Check::LocalMain},
+    {"reload_browser", Check::ContentWebView},
+    {"navigate_browser", Check::ContentWebView},
+    {"copy_browser_url", Check::ContentWebView},
+    {"go_back_browser", Check::ContentWebView},
+    {"go_forward_browser", Check::ContentWebView},
+    {"current_browser_url", Check::ContentWebView},
+    {"open_browser_external", Check::ContentWebView},
+    {"open_external_url", Check::AppPage},
+    {"clear_site_data", Check::Settings},
+    {"get_browser_window_state", Check::CallerBrowser},
+    {"set_browser_zoom", Check::CallerBrowser},
+    {"set_browser_opacity", Check::CallerBrowser},
+    {"set_browser_always_on_top", Check::CallerBrowser},
+    {"set_browser_hide_mode", Check::CallerBrowser},
+    {"set_browser_interaction_active", Check::CallerBrowser},
+    {"set_browser_toolbar_expanded", Check::CallerBrowser},
+    {"start_browser_drag", Check::CallerBrowser},
+    {"start_browser_resize", Check::CallerBrowser},
+    {"set_content_opacity", Check::AppPage},
+    {"list_bookmarks", Check::LocalMain},
+    {"add_current_bookmark", Check::Toolbar},
+    {"rename_bookmark", Check::LocalMain},
+    {"delete_bookmark", Check::LocalMain},
+    {"move_bookmark", Check::LocalMain},
+    {"list_bookmark_categories", Check::LocalMain},
+    {"create_bookmark_category", Check::LocalMain},
+    {"rename_bookmark_category", Check::LocalMain},
+    {"delete_bookmark_category", Check::LocalMain},
+    {"move_bookmark_category", Check::LocalMain},
+    {"list_history", Check::LocalMain},
+    {"clear_history", Check::Settings},
+    {"get_app_settings", Check::AppPage},
+    {"set_search_engine", Check::Settings},
+    {"set_theme_preference", Check::Settings},
+    {"set_keep_running_after_last_window", Check::Settings},
+    {"get_autostart_enabled", Check::Settings},
+    {"set_autostart_enabled", Check::Settings},
+    {"show_settings_window", Check::LocalMain},
+    {"set_global_shortcut", Check::Settings},
+    {"get_runtime_info", Check::LocalMain},
+    {"check_for_updates", Check::Settings},
+    {"install_update", Check::Settings},
+};
+
+TEST_F(Dispatcher, TheProgramHasExactlyTheListedCommands) {
+  std::set<std::string> names;
+  for (const CommandRow& row : command_table()) names.emplace(row.name);
+  std::set<std::string> listed;
+  for (const auto& [name, check] : kCallerCheckOf) listed.insert(name);
+  EXPECT_EQ(names, listed);
+}
+
 TEST_F(Dispatcher, RefusesEveryCommandFromARemotePageWithItsChecksText) {
-  for (const CommandRow& row : command_table()) {
+  for (const auto& [name, check] : kCallerCheckOf) {
+    // The checks that look at the label first name what the caller is not;
+    // the others find the page is not on the local origin.
     const char* expected = "调用来源不是应用本地界面";
-    if (row.check == CallerCheck::LocalMain || row.check == CallerCheck::MainForBrowser) {
-      expected = "远程网页无权调用本地命令";
-    } else if (row.check == CallerCheck::Settings) {
-      expected = "远程网页无权调用设置命令";
-    }
-    auto reply = m_app.invoke("browser-content-5", std::string(row.name), kEveryArgument);
-    wait_for_answer(*reply);
-    EXPECT_EQ(reply->value(), expected) << row.name;
-    // A toolbar is no settings page either.
-    if (row.check == CallerCheck::Settings) {
-      auto from_toolbar = m_app.invoke("browser-toolbar-5", std::string(row.name), kEveryArgument);
-      wait_for_answer(*from_toolbar);
-      EXPECT_EQ(from_toolbar->value(), "远程网页无权调用设置命令") << row.name;
+    if (check == Check::LocalMain || check == Check::MainForBrowser) expected = "远程网页无权调用本地命令";
+    if (check == Check::Settings) expected = "远程网页无权调用设置命令";
+    auto reply = m_app.invoke("browser-content-5", name, kEveryArgument);
+    run_tasks();
+    EXPECT_EQ(reply->state(), FakeReply::State::Rejected) << name;
+    EXPECT_EQ(reply->value(), expected) << name;
+    // A toolbar is no settings page either, nor the launcher.
+    if (check == Check::Settings || check == Check::LocalMain) {
+      auto from_toolbar = m_app.invoke("browser-toolbar-5", name, kEveryArgument);
+      run_tasks();
+      EXPECT_EQ(from_toolbar->value(), check == Check::Settings ? "远程网页无权调用设置命令" : "远程网页无权调用本地命令")
+          << name;
     }
   }
 }
@@ -119,11 +198,11 @@ TEST_F(Dispatcher, DecodesArgumentsBeforeTheCallerCheck) {
       text_arg("url")));
   // A content page sending a number: the decoding error, not the caller's.
   auto wrong_type = m_app.invoke("browser-content-5", "open_browser", {{"url", 5}});
-  wait_for_answer(*wrong_type);
+  run_tasks();
   EXPECT_EQ(wrong_type->value(), "invalid args `url` for command `open_browser`: invalid type: integer `5`, expected a string");
   // Well-formed arguments from the same page: the caller check refuses it.
   auto remote = m_app.invoke("browser-content-5", "open_browser", {{"url", "https://a.test/"}});
-  wait_for_answer(*remote);
+  run_tasks();
   EXPECT_EQ(remote->value(), "远程网页无权调用本地命令");
   EXPECT_EQ(ran, 0);
 }
@@ -183,7 +262,7 @@ TEST_F(Dispatcher, RunsTaskCommandsOnAWorkerAndAnswersOnce) {
       }));
 
   auto slow = m_app.invoke("settings", "slow");
-  wait_for_answer(*slow);
+  run_tasks();
   EXPECT_FALSE(on_main);
   EXPECT_EQ(slow->state(), FakeReply::State::Rejected);
   EXPECT_EQ(slow->value(), "失败了");
@@ -194,9 +273,8 @@ TEST_F(Dispatcher, RunsTaskCommandsOnAWorkerAndAnswersOnce) {
 
   // A task refused by its check answers once as well, from the worker.
   auto refused = m_app.invoke("browser-toolbar-5", "slow");
-  wait_for_answer(*refused);
+  run_tasks();
   EXPECT_EQ(refused->value(), "远程网页无权调用设置命令");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   for (const auto& reply : {slow, quick, refused}) EXPECT_EQ(reply->answers(), 1);
 }
 
@@ -217,14 +295,16 @@ TEST_F(Dispatcher, BookmarksThePageTheCallingToolbarsBrowserShows) {
 }
 
 TEST_F(Dispatcher, AnswersTheRuntimeInfoToTheLauncherOnly) {
+  const std::string arch = machine_architecture();
+  ASSERT_FALSE(arch.empty());
   set_shortcut_status(m_app.state<ShortcutStatus>(), "Ctrl+Shift+K", std::string("Ctrl+Shift+K 注册失败：该组合键已被其他程序占用"));
   auto info = m_app.invoke("main", "get_runtime_info");
   EXPECT_EQ(info->value(),
-            R"({"appVersion":"","platform":"linux","architecture":"x86_64","webviewHostReady":true,)"
+            R"({"appVersion":"","platform":"linux","architecture":")" + arch + R"(","webviewHostReady":true,)"
             R"("shortcutReady":false,"shortcut":"Ctrl+Shift+K","shortcutError":"Ctrl+Shift+K 注册失败：该组合键已被其他程序占用"})");
   m_app.state<ShortcutStatus>().status.poison_for_testing();
   EXPECT_EQ(m_app.invoke("main", "get_runtime_info")->value(),
-            R"({"appVersion":"","platform":"linux","architecture":"x86_64","webviewHostReady":true,)"
+            R"({"appVersion":"","platform":"linux","architecture":")" + arch + R"(","webviewHostReady":true,)"
             R"("shortcutReady":false,"shortcut":"Ctrl+Alt+B","shortcutError":null})");
   EXPECT_EQ(m_app.invoke("settings", "get_runtime_info")->value(), "远程网页无权调用本地命令");
 }

@@ -114,7 +114,8 @@ TEST_F(Shortcut, ChangingSwapsTheRegistrationStoresTheTrimmedTextAndMarksItReady
   start_with("Ctrl+Alt+B");
   auto reply = set_global_shortcut(m_app, "  Ctrl+Shift+K \t");
   ASSERT_TRUE(reply) << reply.error();
-  EXPECT_EQ(reply->dump(), serialize_app_settings(app_data().settings).dump());
+  EXPECT_EQ(reply->dump(), R"({"searchEngine":"bing","shortcut":"Ctrl+Shift+K","themePreference":"system",)"
+                           R"("keepRunningAfterLastWindow":true})");
   EXPECT_EQ((*reply)["shortcut"], "Ctrl+Shift+K");
   EXPECT_EQ(shortcut_in_file(), "Ctrl+Shift+K");
   EXPECT_EQ(m_shortcuts->registered(), (std::vector<std::string>{"Ctrl+Shift+K"}));

@@ -56,13 +56,18 @@ TEST(AppConfig, PolicyOfEachPageAddsItsScriptHashes) {
   }
   EXPECT_FALSE(bundles.empty());
   EXPECT_EQ(config.script_hashes_all_pages, bundles);
-  std::string expected = config.content_security_policy + "; script-src 'self'";
-  for (const std::string& h : bundles) expected += " " + h;
-  EXPECT_EQ(html_content_security_policy(config, "/index.html"), expected);
-  // The probe page's one inline script is recorded for that page only.
-  ASSERT_EQ(config.script_hashes_by_page.size(), 1u);
-  EXPECT_EQ(config.script_hashes_by_page[0].first, "/profile-probe.html");
-  EXPECT_EQ(config.script_hashes_by_page[0].second.size(), 1u);
+  ASSERT_EQ(bundles.size(), 1u);
+  const std::string base =
+      "default-src 'self'; img-src 'self' data: https: http:; style-src 'self'; connect-src ipc: "
+      "wispane://ipc.localhost; script-src 'self' ";
+  EXPECT_EQ(html_content_security_policy(config, "/index.html"), base + bundles[0]);
+  // The probe page's one inline script is allowed on that page only.
+  const std::string probe = *config.assets->read("/profile-probe.html").value();
+  const size_t open = probe.find("<script>"), close = probe.find("</script>");
+  ASSERT_TRUE(open != std::string::npos && close != std::string::npos);
+  const std::string inline_hash = sha256_source(probe.substr(open + 8, close - open - 8));
+  EXPECT_EQ(html_content_security_policy(config, "/profile-probe.html"), base + bundles[0] + " " + inline_hash);
+  EXPECT_EQ(html_content_security_policy(config, "/other.html"), base + bundles[0]);
 }
 
 TEST(EmbeddedAssets, KeysAreExactAndDecompressWhole) {

@@ -14,6 +14,16 @@ TEST(LocalOrigin, RelativeAddressesResolveAgainstTheLocalOrigin) {
   EXPECT_FALSE(has_url_scheme("1http://x"));
 }
 
+TEST(LocalOrigin, OnlyTheCustomSchemeOnLocalhostIsLocal) {
+  for (const char* local : {"wispane://localhost/index.html?view=toolbar&browserId=1", "wispane://localhost/",
+                            "WISPANE://localhost/profile-probe.html", "wispane://localhost:8/x#y"})
+    EXPECT_TRUE(is_local_origin_url(local)) << local;
+  for (const char* other : {"http://localhost/index.html", "wispane://localhost.evil.test/", "wispane://127.0.0.1/",
+                            "wispane:localhost/index.html", "about:blank", "data:text/html,x", "", "index.html",
+                            "file:///home/u/x.html"})
+    EXPECT_FALSE(is_local_origin_url(other)) << other;
+}
+
 TEST(LocalOrigin, AssetKeysDropQueryAndFragment) {
   EXPECT_EQ(asset_key_for_path("/index.html?view=settings"), "/index.html");
   EXPECT_EQ(asset_key_for_path("/"), "/index.html");

@@ -120,7 +120,8 @@ TEST(BookmarkCommands, ListInListOrder) {
   auto list = list_bookmarks(*f.store).value();
   ASSERT_EQ(list.size(), groups.size());
   EXPECT_EQ(list[1]["id"], "b-D");
-  EXPECT_EQ(list[0].dump(), serialize_bookmark(groups[0]).dump());
+  EXPECT_EQ(list[0].dump(), R"({"id":"b-A","url":"https://a.example/","title":"b-A","faviconUrl":null,)"
+                            R"("createdAt":1700000000000,"categoryId":"c-1","position":0})");
   StoreFixture empty;
   EXPECT_EQ(list_bookmarks(*empty.store)->dump(), "[]");
   empty.store->snapshot.poison_for_testing();
