@@ -27,6 +27,38 @@ GdkWindowEdge edge_of(ResizeDirection direction) {
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
+// A composited web view redraws a part of itself upside down: asked to paint
+// a band that does not reach its bottom edge, it paints the band mirrored
+// within its height, so the band itself keeps what was below (seen when a
+// view above it, such as the toolbar reaching down, repaints). Any redraw that
+// touches part of a composited child is widened to the whole child, which
+// that view paints right.
+void widen_to_composited_children(GdkWindow* bin, cairo_region_t* region) {
+  gpointer owner = nullptr;
+  gdk_window_get_user_data(bin, &owner);
+  if (!owner || !GTK_IS_CONTAINER(owner)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(owner));
+  // Widening for one child can touch another; the pass repeats until none grows.
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (GList* item = children; item; item = item->next) {
+      auto* child = GTK_WIDGET(item->data);
+      if (!WEBKIT_IS_WEB_VIEW(child) || !gtk_widget_get_visible(child)) continue;
+      if (webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(child))) ==
+          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+        continue;
+      GtkAllocation a;
+      gtk_widget_get_allocation(child, &a);
+      const cairo_rectangle_int_t whole{a.x, a.y, a.width, a.height};
+      if (cairo_region_contains_rectangle(region, &whole) == CAIRO_REGION_OVERLAP_PART) {
+        cairo_region_union_rectangle(region, &whole);
+        grown = true;
+      }
+    }
+  }
+  g_list_free(children);
+}
+
 }  // namespace
 
 template <typename F>
@@ -94,6 +126,11 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const 
                    raw);
   if (!s.page_url) {
     self->m_layout = gtk_layout_new(nullptr, nullptr);
+    g_signal_connect_after(self->m_layout, "realize", G_CALLBACK(+[](GtkWidget* layout, gpointer) {
+                             gdk_window_set_invalidate_handler(gtk_layout_get_bin_window(GTK_LAYOUT(layout)),
+                                                               &widen_to_composited_children);
+                           }),
+                           nullptr);
     gtk_container_add(GTK_CONTAINER(widget), self->m_layout);
     gtk_widget_show(self->m_layout);
   }
