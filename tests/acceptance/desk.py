@@ -80,6 +80,15 @@ def stays(fn, seconds, step=0.1):
     return bool(fn())
 
 
+_started = time.monotonic()
+
+# A scenario that is about to overrun ctest's time-out says where it is stuck.
+if os.environ.get("WISPANE_TEST_DEADLINE"):
+    import faulthandler
+
+    faulthandler.dump_traceback_later(max(10.0, float(os.environ["WISPANE_TEST_DEADLINE"]) - 15.0))
+
+
 class Checks:
     """Named checks; every one is printed, the run fails if any failed."""
 
@@ -87,13 +96,25 @@ class Checks:
         self.failures = []
 
     def check(self, condition, what):
-        log(("ok   " if condition else "FAIL ") + what)
+        log(("ok   " if condition else "FAIL ") + what + f"  [{time.monotonic() - _started:.1f} s]")
         if not condition:
             self.failures.append(what)
         return bool(condition)
 
     def equal(self, got, want, what):
         return self.check(got == want, f"{what} (got {got!r}" + ("" if got == want else f", want {want!r}") + ")")
+
+    def wait(self, fn, what, timeout=20):
+        """Waits until fn is truthy: a check that holds once it does, and fails
+        (without stopping the scenario) when it does not in time. Answers fn's
+        last value, None on a time-out."""
+        try:
+            value = wait_until(fn, timeout, what)
+        except Timeout as error:
+            self.check(False, f"{what} ({error})")
+            return None
+        self.check(True, what)
+        return value
 
     def skip(self, what):
         log("skip " + what)
@@ -306,6 +327,25 @@ class Program:
             raise PageError(answer["error"])
         return answer.get("ok")
 
+    def element_centre(self, where, selector):
+        """The centre of the element in its view's viewport (CSS pixels, which
+        are the screen's at scale 1); add the view's place on the screen."""
+        return self.eval(where, "(() => { const e = document.querySelector(%s); if (!e) return null;"
+                         " const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];"
+                         " })()" % json.dumps(selector))
+
+    def open_window(self, url, title, timeout=40):
+        """Opens a browser window as the launcher does (open_browser) and waits
+        until it shows titled `title`; answers (the command's reply, Win)."""
+        reply = self.invoke(LAUNCHER, "open_browser", {"url": url})
+        win = wait_until(lambda: x.windows("^" + re.escape(title) + "$", visible_only=True), timeout,
+                         f"a browser window titled {title!r}")[0]
+        return reply, win
+
+    def toolbar(self, browser_id):
+        """The `where` of a browser's toolbar page."""
+        return f"index.html?view=browser&browserId={browser_id}"
+
     def wait_launcher(self, timeout=60):
         """Waits until the launcher's page is loaded and has its bridge."""
         self.wait_target(LAUNCHER, timeout)
@@ -367,6 +407,10 @@ class _X:
         out = _run("xwininfo", "-id", str(window)).stdout
         fields = {}
         for line in out.splitlines():
+            m = re.match(r'xwininfo: Window id: 0x[0-9a-fA-F]+ "(.*)"$', line)
+            if m:
+                fields["title"] = m.group(1)
+                continue
             key, _, value = line.strip().partition(":")
             fields[key] = value.strip()
         return fields
@@ -383,19 +427,26 @@ class _X:
         f = self._info(window)
         if "Width" not in f:
             return None
-        return Win(int(window), self.title(window), int(f["Absolute upper-left X"]), int(f["Absolute upper-left Y"]),
+        return Win(int(window), f.get("title", ""), int(f["Absolute upper-left X"]), int(f["Absolute upper-left Y"]),
                    int(f["Width"]), int(f["Height"]), f.get("Map State") == "IsViewable")
 
     def windows(self, name_regex=".*", visible_only=False):
-        """The program's top-level windows whose title matches, as Win."""
+        """The named windows whose title matches (window-manager frames have no
+        name), as Win; one xwininfo per window."""
         args = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--name", name_regex]
-        ids = [int(w) for w in _run(*args).stdout.split()]
+        for _ in range(5):
+            out = _run(*args)
+            # A window destroyed while xdotool walks the tree makes it stop
+            # with an X error and a partial list; walk again.
+            if "X Error" not in out.stderr and "BadWindow" not in out.stderr:
+                break
+            time.sleep(0.1)
+        ids = [int(w) for w in out.stdout.split()]
         found = []
         for w in sorted(set(ids)):
-            if not self.prop(w, "WM_CLASS"):
-                continue  # not a client window (a frame or a helper)
             win = self.window(w)
-            if win is not None:
+            # xdotool matches without regard to case; titles are compared exactly.
+            if win is not None and re.search(name_regex, win.title):
                 found.append(win)
         return found
 
@@ -438,16 +489,18 @@ class _X:
         _run("xdotool", "click", str(button), check=True)
 
     def move(self, x, y):
-        # "mousemove --sync" waits for the pointer to move, forever when it is already there.
-        if self.pointer() != (int(x), int(y)):
-            _run("xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), check=True)
+        """Moves the pointer and waits until the server has it there (xdotool's
+        own --sync waits forever when the pointer is there already)."""
+        x, y = int(x), int(y)
+        _run("xdotool", "mousemove", str(x), str(y), check=True)
+        wait_until(lambda: self.pointer() == (x, y), 10, f"the pointer at {x}, {y}", step=0.02)
 
     def drag(self, start, end, steps=12, button=1):
         (x1, y1), (x2, y2) = start, end
-        _run("xdotool", "mousemove", "--sync", str(int(x1)), str(int(y1)), "mousedown", str(button), check=True)
+        self.move(x1, y1)
+        _run("xdotool", "mousedown", str(button), check=True)
         for i in range(1, steps + 1):
-            _run("xdotool", "mousemove", "--sync", str(int(x1 + (x2 - x1) * i / steps)),
-                 str(int(y1 + (y2 - y1) * i / steps)), check=True)
+            self.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
             time.sleep(0.02)
         _run("xdotool", "mouseup", str(button), check=True)
 
@@ -467,7 +520,16 @@ class _X:
              check=True)
 
     def activate(self, window):
-        _run("xdotool", "windowactivate", "--sync", str(window))
+        """Asks the window manager to activate the window (as a click on its
+        taskbar entry does) and waits until it is the active one."""
+        _run("xdotool", "windowactivate", str(window))
+        wait_until(lambda: self.active() == int(window), 10, f"window 0x{int(window):x} to be active")
+
+    def close(self, window):
+        """The window manager's close, as a user gives it: the window activated
+        and Alt+F4 pressed (openbox's binding for Close)."""
+        self.activate(window)
+        self.key("alt+F4")
 
     def screenshot(self, path):
         _run("import", "-window", "root", path, timeout=30, check=True)

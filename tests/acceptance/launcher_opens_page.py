@@ -28,8 +28,8 @@ with desk.Program() as p:
 
     window = desk.wait_until(lambda: desk.x.windows("^第一页$", visible_only=True), 40,
                              "a browser window titled after the page")[0]
-    message = desk.wait_until(lambda: p.eval(desk.LAUNCHER, "document.querySelector('#form-message').textContent")
-                              .startswith("已创建"), what="the launcher's report")
+    desk.wait_until(lambda: p.eval(desk.LAUNCHER, "document.querySelector('#form-message').textContent")
+                    .startswith("已创建"), what="the launcher's report")
     c.equal(p.eval(desk.LAUNCHER, "document.querySelector('#form-message').textContent"), "已创建浏览窗口 #1。",
             "the launcher reports the new window")
 
@@ -45,8 +45,7 @@ with desk.Program() as p:
 
     # A title set by the page names the window and the visit.
     p.eval(address, "document.title = '第二页'")
-    desk.wait_until(lambda: desk.x.title(window.id) == "第二页", what="the window title to follow the page")
-    c.check(True, "the window's title follows a title set by the page")
+    c.wait(lambda: desk.x.title(window.id) == "第二页", "the window's title follows a title set by the page")
     history = desk.wait_until(lambda: (p.app_data() or {}).get("history") and
                               p.app_data()["history"][0]["title"] == "第二页" and p.app_data()["history"],
                               what="the history entry to carry the page's new title")

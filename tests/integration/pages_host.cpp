@@ -9,23 +9,14 @@
 //       has given its verdict; with "clear" the profile's site data is cleared
 //       through the framework first. Every web view shares the one persistent
 //       network session, so both kinds see the same profile.
-//   pages_host shell
-//       the declared windows (launcher and settings) with a small stand-in for
-//       the commands the page shell calls (get_app_settings,
-//       set_theme_preference, show_settings_window), the stored preference
-//       starting from WISPANE_TEST_THEME. The checks drive the pages through
-//       WebKit's remote inspector.
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "config/app_config.h"
 #include "platform/run_app.h"
@@ -110,46 +101,6 @@ Status start_probe(App& app) {
   return ok();
 }
 
-// --- shell -------------------------------------------------------------------
-
-std::mutex g_theme_mutex;
-std::string g_theme = "system";
-
-nlohmann::json settings_answer() {
-  std::lock_guard<std::mutex> lock(g_theme_mutex);
-  return {{"themePreference", g_theme}, {"searchEngine", "bing"}, {"keepRunningAfterLastWindow", true},
-          {"shortcut", "Ctrl+Alt+B"}};
-}
-
-bool shell_dispatch(App& app, Invocation& invocation) {
-  const std::string& command = invocation.command();
-  if (command == "get_app_settings") {
-    invocation.reply().resolve(settings_answer());
-    return true;
-  }
-  if (command == "set_theme_preference") {
-    const auto& preference = invocation.args().value("preference", nlohmann::json());
-    if (!preference.is_string() || (preference != "system" && preference != "light" && preference != "dark")) {
-      invocation.reply().reject("主题设置无效");
-      return true;
-    }
-    {
-      std::lock_guard<std::mutex> lock(g_theme_mutex);
-      g_theme = preference.get<std::string>();
-    }
-    invocation.reply().resolve(settings_answer());
-    return true;
-  }
-  if (command == "show_settings_window") {
-    auto window = app.window("settings");
-    Status shown = window ? window->show() : Status(Error{"设置窗口不存在"});
-    if (shown && window) shown = window->set_focus();
-    invocation.reply().send(shown);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 }  // namespace wispane::pages_host
 
@@ -167,15 +118,8 @@ int main(int argc, char** argv) {
     config.windows.clear();
     hooks.setup = start_probe;
     // The framework's own exit request (its last window gone) ends the run.
-  } else if (mode == "shell") {
-    if (const char* theme = std::getenv("WISPANE_TEST_THEME")) g_theme = theme;
-    hooks.invoke_handler = shell_dispatch;
-    hooks.on_run_event = [](App&, RunEvent& event) {
-      // As the program does: closing windows does not end it; the check stops it.
-      if (event.kind == RunEventKind::ExitRequested && !event.exit_code) event.prevent_exit();
-    };
   } else {
-    std::fprintf(stderr, "usage: pages_host probe ORIGIN PHASE [clear] | pages_host shell\n");
+    std::fprintf(stderr, "usage: pages_host probe ORIGIN PHASE [clear]\n");
     return 2;
   }
   run_app(std::move(config), std::move(hooks), argc, argv);
