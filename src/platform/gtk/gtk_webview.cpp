@@ -432,10 +432,6 @@ void GtkWebViewImpl::end_see_through() {
   webkit_web_view_set_background_color(m_view, &m_own_background);
 }
 
-bool GtkWebViewImpl::composited() const {
-  return m_view && webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(m_view)) !=
-                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-}
 
 // --- operations ------------------------------------------------------------------
 

@@ -49,8 +49,6 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // Whether the user pressed a pointer button or a key in this view within the
   // last `window` (main thread).
   bool had_user_input_within(std::chrono::milliseconds window) const;
-  // Whether the engine composites the view now (main thread).
-  bool composited() const;
   // Where the window's layout placed the view (main thread).
   void set_layout_parent(GtkWidget* layout, LogicalPosition position, LogicalSize size);
 
