@@ -7,5 +7,8 @@ export default defineConfig({
     environment: "node",
     include: ["tests/**/*.test.ts"],
     restoreMocks: true,
+    // The suite runs beside the desktop tests of a parallel ctest; a page test
+    // that takes half a second alone can take several there.
+    testTimeout: 30_000,
   },
 });

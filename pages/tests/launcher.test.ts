@@ -2,6 +2,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { press, settle, start_view, DEFAULT_SETTINGS, type Fixture } from "./view_fixture";
 import { runtime_status_of } from "../src/views/launcher";
+import { forget_failed_icons } from "../src/shell/favicon_badge";
 
 async function submit(f: Fixture, text: string): Promise<void> {
   f.$<HTMLInputElement>("#address-input").value = text;
@@ -65,7 +66,7 @@ describe("the launcher's window list", () => {
         host: row.querySelector(".window-host")?.textContent,
         state: row.querySelector(".window-state")?.textContent,
         onTop: row.querySelector<HTMLElement>(".window-state")?.dataset.alwaysOnTop,
-        actions: Array.from(row.querySelectorAll("button"), (b) => [b.getAttribute("aria-label"), b.title]),
+        actions: Array.from(row.querySelectorAll("button"), (b) => [b.getAttribute("aria-label"), b.dataset.tooltip, b.title]),
       })),
     ).toEqual([
       {
@@ -76,7 +77,7 @@ describe("the launcher's window list", () => {
         host: "example.com",
         state: "正在显示 · 已置顶",
         onTop: "true",
-        actions: [["聚焦窗口", "聚焦窗口"], ["隐藏窗口", "隐藏窗口"], ["关闭窗口", "关闭窗口"]],
+        actions: [["聚焦窗口", "聚焦窗口", ""], ["隐藏窗口", "隐藏窗口", ""], ["关闭窗口", "关闭窗口", ""]],
       },
       {
         visible: "false",
@@ -86,8 +87,38 @@ describe("the launcher's window list", () => {
         host: "not a url",
         state: "已隐藏 · 未置顶",
         onTop: "false",
-        actions: [["显示窗口", "显示窗口"], ["关闭窗口", "关闭窗口"]],
+        actions: [["显示窗口", "显示窗口", ""], ["关闭窗口", "关闭窗口", ""]],
       },
+    ]);
+  });
+
+  it("refreshes rows in place: a row keeps its icon while its address stays, and a failed icon is not asked for again", async () => {
+    forget_failed_icons();
+    let listed = windows;
+    const f = await start_view("launcher", { list_browser_windows: () => listed });
+    const row = f.$(`#window-list [data-browser-id="1"]`);
+    const image = row.querySelector<HTMLImageElement>(".favicon-image")!;
+    listed = [{ ...windows[0]!, title: "新标题", visible: false }, windows[1]!];
+    f.timer();
+    await settle();
+    expect(f.$(`#window-list [data-browser-id="1"]`)).toBe(row);
+    expect(row.querySelector(".favicon-image")).toBe(image);
+    expect(row.querySelector(".window-title")!.textContent).toBe("新标题");
+    expect(Array.from(row.querySelectorAll("button"), (b) => b.getAttribute("aria-label"))).toEqual(["显示窗口", "关闭窗口"]);
+    // The icon fails; a new address loads its own, and coming back asks nothing.
+    image.dispatchEvent(new Event("error"));
+    expect(row.querySelector(".favicon-image")).toBeNull();
+    listed = [{ ...windows[0]!, url: "https://other.example/" }];
+    f.timer();
+    await settle();
+    expect(row.querySelector<HTMLImageElement>(".favicon-image")!.getAttribute("src")).toBe("https://other.example/favicon.ico");
+    expect(f.$$("#window-list .window-row")).toHaveLength(1);
+    listed = [windows[0]!, { ...windows[0]!, browserId: 2 }];
+    f.timer();
+    await settle();
+    expect(f.$$("#window-list .window-row").map((r) => [r.dataset.browserId, r.querySelector(".favicon-image")])).toEqual([
+      ["1", null],
+      ["2", null],
     ]);
   });
 

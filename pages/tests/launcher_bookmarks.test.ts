@@ -47,11 +47,12 @@ describe("the launcher's bookmarks", () => {
       { title: "默认收藏夹", count: "1", active: "false", builtIn: "true", tools: 0 },
       { title: "工作", count: "2", active: "false", builtIn: null, tools: 3 },
     ]);
-    expect(shown(f)).toEqual(["b-1", "b-2", "b-3", "b-4"]);
+    // Each group by position, in the places the group takes in the list.
+    expect(shown(f)).toEqual(["b-1", "b-3", "b-2", "b-4"]);
     const first = f.$$("#bookmarks-list .bookmark-card")[0]!;
     expect(first.querySelector<HTMLInputElement>(".bookmark-title")!.value).toBe("https://b-1.example/");
     expect(first.querySelector(".bookmark-host")!.textContent).toBe("b-1.example");
-    const menu = f.$$<HTMLSelectElement>("#bookmarks-list .bookmark-category")[1]!;
+    const menu = f.$$<HTMLSelectElement>("#bookmarks-list .bookmark-category")[2]!;
     expect(Array.from(menu.options, (o) => [o.value, o.text])).toEqual([
       ["", "未分类"],
       ["default-bookmarks", "默认收藏夹"],
@@ -59,7 +60,7 @@ describe("the launcher's bookmarks", () => {
     ]);
     expect(menu.value).toBe("c-1-1");
     row_of(f, "工作").querySelector<HTMLButtonElement>(".category-select")!.click();
-    expect(shown(f)).toEqual(["b-2", "b-3"]);
+    expect(shown(f)).toEqual(["b-3", "b-2"]);
     row_of(f, "未分类").querySelector<HTMLButtonElement>(".category-select")!.click();
     expect(shown(f)).toEqual(["b-1"]);
     expect(f.$("#bookmarks-empty").hidden).toBe(true);
@@ -194,6 +195,24 @@ describe("the launcher's bookmarks", () => {
     expect(again.value).toBe("c-1-1");
   });
 
+  it("shows a reorder once it is saved: the grid follows the stored positions", async () => {
+    // What the store answers after moving b-3 down in 工作: positions swap, the list order stays.
+    let listed = bookmarks;
+    const f = await start_view("launcher", {
+      list_bookmarks: () => listed,
+      list_bookmark_categories: [builtin, work],
+      move_bookmark: () => {
+        listed = [bookmarks[0]!, { ...bookmarks[1]!, position: 0 }, { ...bookmarks[2]!, position: 1 }, bookmarks[3]!];
+        return listed[2];
+      },
+    });
+    row_of(f, "工作").querySelector<HTMLButtonElement>(".category-select")!.click();
+    expect(shown(f)).toEqual(["b-3", "b-2"]);
+    press(f.$(`#bookmarks-list [data-bookmark-id="b-3"] .drag-handle`), { key: "ArrowDown", altKey: true });
+    await settle();
+    expect([shown(f), f.status()]).toEqual([["b-2", "b-3"], "收藏顺序已保存"]);
+  });
+
   it("drops a dragged bookmark into the target card's group and place, and a category onto a row", async () => {
     const f = await start_view("launcher", {
       list_bookmarks: bookmarks,
@@ -238,6 +257,23 @@ describe("the launcher's bookmarks", () => {
     expect([bubble.hidden, bubble.textContent]).toEqual([false, "删除这条收藏"]);
     tool.dispatchEvent(new MouseEvent("mouseout", { bubbles: true }));
     expect(bubble.hidden).toBe(true);
+  });
+
+  it("takes the bubble away with a deleted bookmark's card", async () => {
+    let listed = bookmarks;
+    const f = await start_view("launcher", {
+      list_bookmarks: () => listed,
+      delete_bookmark: () => {
+        listed = bookmarks.filter((b) => b.id !== "b-2");
+        return true;
+      },
+    });
+    const tool = f.$(`#bookmarks-list [data-bookmark-id="b-2"] .bookmark-delete`);
+    tool.dispatchEvent(new MouseEvent("mouseover", { bubbles: true }));
+    tool.click();
+    await settle();
+    expect(shown(f)).not.toContain("b-2");
+    expect(f.$(".action-tooltip").hidden).toBe(true);
   });
 
   it("opens, renames with the typed text, and deletes without asking", async () => {

@@ -30,6 +30,45 @@ describe("the settings view", () => {
     expect(f.$("#settings-panel #form-message")).toBeTruthy();
   });
 
+  it("puts the status line right after the control whose action wrote it", async () => {
+    const f = await start_view("settings", {
+      set_search_engine: { ...DEFAULT_SETTINGS, searchEngine: "google" },
+      check_for_updates: { configured: false, available: false, currentVersion: "0.1.7", version: null, message: "未配置" },
+      set_theme_preference: { ...DEFAULT_SETTINGS, themePreference: "light" },
+    });
+    const line = f.$("#form-message");
+    const place = () => line.previousElementSibling?.className;
+    f.$<HTMLInputElement>("#shortcut-input").dispatchEvent(new Event("focus"));
+    expect([place(), f.status()]).toEqual(["shortcut-row", "请直接按下新的快捷键组合，按 Esc 取消"]);
+    f.$("#check-updates-button").click();
+    await settle();
+    expect([place(), f.status()]).toEqual(["settings-buttons", "未配置（当前 0.1.7）"]);
+    f.$("#search-engine-select").dispatchEvent(new Event("change"));
+    await settle();
+    expect([place(), f.status()]).toEqual(["settings-checks", "搜索引擎已保存"]);
+    f.$("[data-theme-preference='light']").click();
+    await settle();
+    expect([place(), f.status()]).toEqual(["segment", "主题已保存"]);
+    expect(f.$$("#form-message")).toHaveLength(1);
+  });
+
+  it("records the Super key, which the engine leaves out of the key flags, as Command", async () => {
+    const f = await start_view("settings");
+    const field = f.$<HTMLInputElement>("#shortcut-input");
+    press(field, { key: "Super", code: "MetaLeft" });
+    expect(f.status()).toBe("继续按一个字母、数字或功能键");
+    press(field, { key: "b", code: "KeyB" });
+    expect([field.value, f.status()]).toEqual(["Command+B", "已录入 Command+B，点击“保存快捷键”生效"]);
+    field.dispatchEvent(new KeyboardEvent("keyup", { key: "Super", code: "MetaLeft" }));
+    press(field, { key: "b", code: "KeyB" });
+    expect(f.status()).toBe("快捷键至少需要一个修饰键");
+    // A release the field never saw (it lost the focus meanwhile) does not leave Super held.
+    press(field, { key: "Super", code: "MetaLeft" });
+    field.dispatchEvent(new Event("blur"));
+    press(field, { key: "b", code: "KeyB", ctrlKey: true });
+    expect(field.value).toBe("Ctrl+B");
+  });
+
   it("keeps what the controls show when loading fails, and the header button reloads", async () => {
     const f = await start_view("settings", { get_autostart_enabled: new Error("无法读取开机启动项") });
     expect(f.status()).toBe("本地数据读取失败：无法读取开机启动项");

@@ -9,6 +9,7 @@ describe("record_shortcut", () => {
     ["Escape cancels, with modifiers too", { key: "Escape", code: "Escape", ...ctrl }, { kind: "cancel" }],
     ["a modifier alone waits for a key", { key: "Control", code: "ControlLeft", ...ctrl }, { kind: "modifier-only" }],
     ["Alt held with Ctrl waits too", { key: "Alt", code: "AltLeft", ...ctrl, altKey: true }, { kind: "modifier-only" }],
+    ["the Super key alone waits, as X11 reports it", { key: "Super", code: "MetaLeft", ...none }, { kind: "modifier-only" }],
     ["Ctrl+Alt+K", { key: "k", code: "KeyK", ...ctrl, altKey: true }, { kind: "recorded", shortcut: "Ctrl+Alt+K" }],
     ["a letter without modifier", { key: "a", code: "KeyA", ...none }, { kind: "no-modifier" }],
     ["Tab without modifier", { key: "Tab", code: "Tab", ...none }, { kind: "no-modifier" }],

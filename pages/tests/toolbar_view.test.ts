@@ -29,6 +29,7 @@ function start(answers: Record<string, Answer> = {}, hold: string[] = []) {
 }
 
 const $ = <E extends HTMLElement = HTMLElement>(selector: string) => document.querySelector<E>(selector)!;
+const $$ = (selector: string) => Array.from(document.querySelectorAll(selector));
 const status = () => [$("#toolbar-status").textContent, $("#toolbar-status").dataset.error];
 const click = (selector: string) => $(selector).click();
 const navigation = (detail: unknown) => window.dispatchEvent(new CustomEvent(NAVIGATION_STATE_EVENT, { detail }));
@@ -50,12 +51,9 @@ describe("toolbar start", () => {
     expect($<HTMLInputElement>("#zoom-input").value).toBe("130");
     expect($("#zoom-output").textContent).toBe("130%");
     const pin = $("#always-on-top-button");
-    expect([pin.dataset.active, pin.getAttribute("aria-pressed"), pin.title, pin.dataset.tooltip]).toEqual([
-      "false",
-      "false",
-      "保持置顶",
-      "保持置顶",
-    ]);
+    expect([pin.dataset.active, pin.getAttribute("aria-pressed"), pin.dataset.tooltip]).toEqual(["false", "false", "保持置顶"]);
+    // One tooltip per control: those with a bubble carry no native title beside it.
+    expect($$("#browser-toolbar [data-tooltip][title]")).toEqual([]);
     const eye = $("#hide-mode-button");
     expect([eye.dataset.active, eye.getAttribute("aria-label")]).toEqual(["true", "自动隐藏已开启，点击关闭"]);
     expect(eye.dataset.tooltip).toBe("自动隐藏已开启：鼠标离开立即隐藏；点击关闭（快捷键或托盘/菜单栏恢复）");
@@ -248,7 +246,7 @@ describe("pin and eye", () => {
 });
 
 describe("sliders", () => {
-  it("restores the confirmed opacity after a refusal and puts the failure into the slider's title", async () => {
+  it("restores the confirmed opacity after a refusal and puts the failure into the slider's bubble", async () => {
     start({ set_browser_opacity: refuse("透明度必须在 0.1 到 1.0 之间") });
     await settle();
     slide("#opacity-input", 20);
@@ -256,7 +254,8 @@ describe("sliders", () => {
     await settle();
     expect($<HTMLInputElement>("#opacity-input").value).toBe("60");
     expect($("#opacity-output").textContent).toBe("60%");
-    expect($("#opacity-input").title).toBe("透明度调整失败：透明度必须在 0.1 到 1.0 之间");
+    expect($("#toolbar-opacity-control").dataset.tooltip).toBe("透明度调整失败：透明度必须在 0.1 到 1.0 之间");
+    expect($("#opacity-input").getAttribute("aria-description")).toBe("透明度调整失败：透明度必须在 0.1 到 1.0 之间");
     expect(status()).toEqual(["透明度调整失败：透明度必须在 0.1 到 1.0 之间", "true"]);
   });
 

@@ -20,8 +20,6 @@ namespace detail {
 
 BrowserManager& browser_manager(App& app) { return app.state<BrowserManager>(); }
 
-json::Value arguments_of(const Invocation& invocation) { return json::Value(invocation.args()); }
-
 }  // namespace detail
 
 }  // namespace wispane

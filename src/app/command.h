@@ -40,8 +40,8 @@ enum class CallerCheck {
   ContentWebView,  // caller_content_webview: the context carries the content web view
 };
 
-// The caller as the checks see it: the invocation's label and its page address,
-// read at the moment the check asks.
+// The caller as the checks see it: the invocation's label and the page address
+// read when its message arrived, on whichever thread the check runs.
 class InvocationCaller final : public CallerPage {
  public:
   explicit InvocationCaller(const Invocation& invocation) : m_invocation(invocation) {}
@@ -65,12 +65,16 @@ struct CommandContext {
 
 using CommandReply = Result<json::Value>;
 using CommandHandler = std::function<void(App&, Invocation&)>;
+// A row's argument decoding alone: its answer is that of the handler's first
+// step (ok, or the first decoding error). Runs no check and no body.
+using ArgumentDecoder = std::function<Status(const json::Value& args)>;
 
 struct CommandRow {
   std::string_view name;
   Runs runs;
   CallerCheck check;
   CommandHandler handler;
+  ArgumentDecoder decode_arguments;
 };
 
 // `caller_content_webview`: the toolbar check, then the content web view of that
@@ -150,26 +154,28 @@ Status decode_arguments(Tuple& values, const Specs& specs, const json::Value& ar
   }
 }
 
-// The argument object in the JSON kind the decoders read.
-json::Value arguments_of(const Invocation& invocation);
-
 }  // namespace detail
 
 // Builds one row. `Body` is called as body(context, argument values...) and
 // answers the command's JSON value or its error text.
 template <CallerCheck Check, typename Body, typename... Specs>
 CommandRow command(std::string_view name, Runs runs, Body body, Specs... specs) {
-  CommandHandler handler = [name, body, specs = std::tuple<Specs...>(specs...)](App& app, Invocation& invocation) {
+  std::tuple<Specs...> spec_tuple(specs...);
+  CommandHandler handler = [name, body, specs = spec_tuple](App& app, Invocation& invocation) {
     auto answer = [&]() -> CommandReply {
       std::tuple<typename Specs::value_type...> values;
-      TRY(detail::decode_arguments(values, specs, detail::arguments_of(invocation), name));
+      TRY(detail::decode_arguments(values, specs, invocation.args(), name));
       CommandContext context{app, invocation, InvocationCaller(invocation), std::nullopt, nullptr};
       TRY(detail::run_caller_check<Check>(context, values));
       return std::apply([&](auto&... v) -> CommandReply { return body(context, v...); }, values);
     }();
     invocation.reply().send(answer);
   };
-  return CommandRow{name, runs, Check, std::move(handler)};
+  ArgumentDecoder decoder = [name, specs = spec_tuple](const json::Value& args) -> Status {
+    std::tuple<typename Specs::value_type...> values;
+    return detail::decode_arguments(values, specs, args, name);
+  };
+  return CommandRow{name, runs, Check, std::move(handler), std::move(decoder)};
 }
 
 }  // namespace wispane

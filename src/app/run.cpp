@@ -85,7 +85,10 @@ void run(int argc, char** argv) {
   hooks.invoke_handler = &invoke_handler;
   hooks.on_run_event = &on_run_event;
   hooks.on_second_instance = &on_second_instance;
-  run_app(build_config_on_large_stack(), std::move(hooks), argc, argv);
+  AppConfig config = build_config_on_large_stack();
+  // The application is built on the display: without one it cannot be.
+  if (Status display = open_display(); !display) stop_start_up("Wispane启动失败: " + display.error());
+  run_app(std::move(config), std::move(hooks), argc, argv);
 }
 
 }  // namespace wispane

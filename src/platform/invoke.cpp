@@ -1,7 +1,9 @@
 #include "platform/invoke.h"
 
-#include "platform/app.h"
 #include <utility>
+
+#include "base/json/write.h"
+#include "platform/app.h"
 #include "platform/webview.h"
 
 namespace wispane {
@@ -36,20 +38,21 @@ void InvokeReply::reject(std::string error) {
   if (m_sink) std::exchange(m_sink, nullptr)->reject(std::move(error));
 }
 
-Invocation::Invocation(std::string command, nlohmann::json args, std::shared_ptr<WebView> caller,
-                       InvokeReply reply)
+Invocation::Invocation(std::string command, json::Value args, std::shared_ptr<WebView> caller, InvokeReply reply)
     : m_command(std::move(command)),
       m_args(std::move(args)),
       m_label(caller ? caller->label() : std::string()),
+      m_url(caller ? caller->url() : Result<std::string>(Error{"WebView 已关闭"})),
       m_caller(std::move(caller)),
       m_reply(std::move(reply)) {}
 
-Result<std::string> Invocation::url() const {
-  if (!m_caller) return Error{"WebView 已关闭"};
-  return m_caller->url();
+std::string command_not_found_text(const std::string& command) {
+  auto quoted = json::write(json::Value(command), json::Layout::compact);
+  // Names come from the strict reader, so they are valid UTF-8 and always write;
+  // a name from elsewhere that is not is shown as such rather than passed on raw.
+  std::string shown = quoted ? quoted->substr(1, quoted->size() - 2) : std::string("(invalid UTF-8)");
+  return "Command " + shown + " not found";
 }
-
-std::string command_not_found_text(const std::string& command) { return "Command " + command + " not found"; }
 
 void dispatch_invocation(App& app, const InvokeHandler& handler, Invocation invocation) {
   const std::string command = invocation.command();
@@ -60,14 +63,19 @@ void dispatch_invocation(App& app, const InvokeHandler& handler, Invocation invo
   if (!handled) invocation.reply().reject(command_not_found_text(command));
 }
 
-Result<BridgeMessage> parse_bridge_message(const std::string& json_text) {
-  nlohmann::json message = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
-  if (!message.is_object()) return Error{kBadInvokeMessageText};
+Result<BridgeMessage> parse_bridge_message(std::string_view json_text) {
+  // The size is judged before a byte is read, the depth while reading: the
+  // reader stops at the first container past the limit, so no input makes it
+  // (or anything after it) go deeper than that.
+  if (json_text.size() > kBridgeMessageMaxBytes) return Error{kBadInvokeMessageText};
+  auto parsed = json::parse(json_text, kBridgeMessageMaxDepth);
+  if (!parsed || !parsed->is_object()) return Error{kBadInvokeMessageText};
+  json::Value& message = *parsed;
   auto cmd = message.find("cmd");
   auto args = message.find("args");
   if (cmd == message.end() || !cmd->is_string() || args == message.end() || !args->is_object())
     return Error{kBadInvokeMessageText};
-  return BridgeMessage{cmd->get<std::string>(), std::move(*args)};
+  return BridgeMessage{std::move(cmd->get_ref<std::string&>()), std::move(*args)};
 }
 
 }  // namespace wispane

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/read.h"
 #include "base/result.h"
 
 namespace wispane {
@@ -71,25 +73,31 @@ class InvokeReply {
 // web view stays reachable through it.
 class Invocation {
  public:
-  Invocation(std::string command, nlohmann::json args, std::shared_ptr<WebView> caller, InvokeReply reply);
+  // Made on the main thread as the message arrives: that is when the caller's
+  // page address is read (see url()).
+  Invocation(std::string command, json::Value args, std::shared_ptr<WebView> caller, InvokeReply reply);
   Invocation(Invocation&&) noexcept = default;
   Invocation& operator=(Invocation&&) noexcept = default;
 
   const std::string& command() const { return m_command; }
-  // Always a JSON object: the bridge refuses anything else before dispatch.
-  const nlohmann::json& args() const { return m_args; }
+  // Always a JSON object, read once by the strict reader within the bridge's
+  // limits: the bridge refuses anything else before dispatch.
+  const json::Value& args() const { return m_args; }
   // The calling web view's label, fixed when the view was made.
   const std::string& label() const { return m_label; }
-  // The calling web view's current page address, read now. Safe on any thread
-  // (off the main thread the query is handed to the main thread).
-  Result<std::string> url() const;
+  // The page address the calling web view showed when the message arrived (or
+  // the framework's text if it could not be read then). Every caller check
+  // judges this one reading: a task that runs later, when the view may have
+  // gone on to another page, still judges the page that sent the message.
+  const Result<std::string>& url() const { return m_url; }
   const std::shared_ptr<WebView>& webview() const { return m_caller; }
   InvokeReply& reply() { return m_reply; }
 
  private:
   std::string m_command;
-  nlohmann::json m_args;
+  json::Value m_args;
   std::string m_label;
+  Result<std::string> m_url;
   std::shared_ptr<WebView> m_caller;
   InvokeReply m_reply;
 };
@@ -100,7 +108,9 @@ class Invocation {
 // untouched: the framework then rejects with command_not_found_text(name).
 using InvokeHandler = std::function<bool(App&, Invocation&)>;
 
-// "Command {} not found" with the name in the braces.
+// "Command {} not found" with the name in the braces, escaped as in a JSON
+// string (without the quotes), so that a NUL or a line break in the name can
+// neither cut the text short nor forge another line.
 std::string command_not_found_text(const std::string& command);
 
 // Runs `handler` for one message of a page and makes sure exactly one answer is
@@ -112,14 +122,21 @@ void dispatch_invocation(App& app, const InvokeHandler& handler, Invocation invo
 namespace wispane {
 
 // The page side posts one JSON text {"cmd": <string>, "args": <object>}. Anything
-// else (not JSON, a missing or non-string name, args that are not an object)
-// answers kBadInvokeMessageText and runs nothing.
+// else (not strict JSON, a key given twice, a missing or non-string name, args
+// that are not an object, a text over kBridgeMessageMaxBytes or nesting deeper
+// than kBridgeMessageMaxDepth) answers kBadInvokeMessageText and runs nothing.
 inline constexpr const char* kBadInvokeMessageText = "无效的命令调用消息";
+
+// Far above any command's real arguments (the largest are a URL and a title),
+// low enough that no page can make the reader hold much: the message itself is
+// level 1, its args level 2.
+inline constexpr size_t kBridgeMessageMaxBytes = 1024 * 1024;
+inline constexpr size_t kBridgeMessageMaxDepth = 64;
 
 struct BridgeMessage {
   std::string command;
-  nlohmann::json args;
+  json::Value args;
 };
-Result<BridgeMessage> parse_bridge_message(const std::string& json_text);
+Result<BridgeMessage> parse_bridge_message(std::string_view json_text);
 
 }  // namespace wispane

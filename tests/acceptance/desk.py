@@ -12,6 +12,7 @@ remote inspector. Standard library only.
         c.check(p.invoke(desk.LAUNCHER, "get_runtime_info", {})["platform"] == "linux", "runtime info")
     sys.exit(c.done())
 """
+import atexit
 import functools
 import http.server
 import itertools
@@ -34,7 +35,7 @@ LAUNCHER = ORIGIN + "index.html"
 SETTINGS = ORIGIN + "index.html?view=settings"
 DATA_FOLDER = "com.maruvo.wispane"
 
-# The bits of the environment a run may change without a rebuild.
+# Stretches every wait, for a machine slower than the usual.
 TIMEOUT_SCALE = float(os.environ.get("WISPANE_TEST_TIMEOUT_SCALE", "1"))
 
 
@@ -378,8 +379,6 @@ def _stop_all():
         p.stop()
 
 
-import atexit  # noqa: E402
-
 atexit.register(_stop_all)
 
 
@@ -495,10 +494,15 @@ class _X:
         _run("xdotool", "mousemove", str(x), str(y), check=True)
         wait_until(lambda: self.pointer() == (x, y), 10, f"the pointer at {x}, {y}", step=0.02)
 
-    def drag(self, start, end, steps=12, button=1):
+    def drag(self, start, end, steps=12, button=1, hold=0.0):
+        """Presses at start, moves to end in steps and releases. `hold`: seconds
+        the button stays down before the first step, as a hand holds it before
+        moving (a drag the window manager takes over starts only once the page
+        has asked for it)."""
         (x1, y1), (x2, y2) = start, end
         self.move(x1, y1)
         _run("xdotool", "mousedown", str(button), check=True)
+        time.sleep(hold)
         for i in range(1, steps + 1):
             self.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
             time.sleep(0.02)

@@ -60,13 +60,8 @@ with desk.Program() as p:
     c.equal({k: r.get(k) for k in ("id", "url", "width", "height", "opacity", "zoom", "alwaysOnTop", "hideMode")},
             {"id": 1, "url": address, "width": 920, "height": 620, "opacity": 1.0, "zoom": 1.0,
              "alwaysOnTop": True, "hideMode": "none"}, "the window's record")
-    if os.environ.get("WISPANE_CHECK_RECORDED_PLACE") == "1":
-        c.equal((r.get("x"), r.get("y")), (window.x, window.y), "the record holds the window's place")
-    else:
-        # Known open fault: on a loaded desktop the place is read before the
-        # window manager has placed the window, and (0, 0) is recorded.
-        c.skip(f"the record holds the window's place (recorded {(r.get('x'), r.get('y'))}, "
-               f"shown at {(window.x, window.y)}): the recorded position is not yet the real one")
+    # Read once the window manager has placed the window, not when it was asked for.
+    c.equal((r.get("x"), r.get("y")), (window.x, window.y), "the record holds the window's place")
 
     c.check("Failed" not in p.stderr_text(), "the program reported no failure")
 

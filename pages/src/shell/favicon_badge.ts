@@ -31,12 +31,41 @@ export function favicon_badge(document: Document, address: string, favicon_url?:
   letter.textContent = face.letter;
   badge.append(letter);
   if (favicon_url) {
-    const image = document.createElement("img");
-    image.className = "favicon-image";
-    image.alt = "";
-    image.addEventListener("error", () => image.remove(), { once: true });
-    image.src = favicon_url;
-    badge.append(image);
+    const image = favicon_image(document, favicon_url);
+    if (image !== null) badge.append(image);
   }
   return badge;
+}
+
+// Icons that failed to load in this page's life. The engine caches the ones
+// that loaded, but not a failure: without this every redraw would ask the
+// site again for an icon it does not have.
+const failed_icons = new Set<string>();
+
+/**
+ * The site icon over a badge's letter: removed when it fails to load; null
+ * for an address whose icon already failed here. Off-screen icons load when
+ * they are scrolled near, so a long list does not fetch them all at once.
+ */
+export function favicon_image(document: Document, src: string): HTMLImageElement | null {
+  if (failed_icons.has(src)) return null;
+  const image = document.createElement("img");
+  image.className = "favicon-image";
+  image.alt = "";
+  image.loading = "lazy";
+  image.addEventListener(
+    "error",
+    () => {
+      failed_icons.add(src);
+      image.remove();
+    },
+    { once: true },
+  );
+  image.src = src;
+  return image;
+}
+
+/** Forgets the failures (for tests, which start many pages in one life). */
+export function forget_failed_icons(): void {
+  failed_icons.clear();
 }

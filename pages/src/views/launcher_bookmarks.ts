@@ -5,6 +5,7 @@
 import { favicon_badge } from "../shell/favicon_badge";
 import { require_element } from "../shell/required";
 import { report_action } from "../shell/status";
+import { BookmarkGrid } from "./launcher_bookmark_grid";
 import { attempt, element, succeeded, tool_button, type LauncherPage } from "./launcher_page";
 import {
   BUILT_IN_CATEGORY_ID,
@@ -29,12 +30,35 @@ export function fallback_filter(categories: readonly BookmarkCategory[]): Bookma
 export function filter_bookmarks(bookmarks: readonly Bookmark[], filter: BookmarkFilter): Bookmark[] {
   switch (filter.kind) {
     case "all":
-      return [...bookmarks];
+      return in_group_order(bookmarks);
     case "uncategorised":
-      return bookmarks.filter((bookmark) => bookmark.categoryId === null);
+      return in_group_order(bookmarks.filter((bookmark) => bookmark.categoryId === null));
     case "category":
-      return bookmarks.filter((bookmark) => bookmark.categoryId === filter.id);
+      return in_group_order(bookmarks.filter((bookmark) => bookmark.categoryId === filter.id));
   }
+}
+
+/**
+ * Each group in the order of its positions, which is the order the user
+ * arranged: the list itself only says which bookmark came last. Every group
+ * keeps the places its members take in the list, so a mixed grid ("全部收藏")
+ * changes only where the user moved something.
+ */
+export function in_group_order(bookmarks: readonly Bookmark[]): Bookmark[] {
+  const groups = new Map<string | null, Bookmark[]>();
+  for (const bookmark of bookmarks) {
+    const group = groups.get(bookmark.categoryId);
+    if (group === undefined) groups.set(bookmark.categoryId, [bookmark]);
+    else group.push(bookmark);
+  }
+  // A stable sort: equal positions stay in list order.
+  for (const group of groups.values()) group.sort((a, b) => a.position - b.position);
+  const next = new Map<string | null, number>();
+  return bookmarks.map((bookmark) => {
+    const index = next.get(bookmark.categoryId) ?? 0;
+    next.set(bookmark.categoryId, index + 1);
+    return groups.get(bookmark.categoryId)![index]!;
+  });
 }
 
 /** Where Alt with Up (-1) or Down (+1) moves a bookmark within its shown group; null at either end. */
@@ -70,12 +94,23 @@ export class BookmarkLibrary {
   private m_filter: BookmarkFilter = { kind: "all" };
   private m_first_load_done = false;
   private m_dragged: Dragged | null = null;
+  private m_shown: Bookmark[] = [];
+  private readonly m_cards: BookmarkGrid;
 
   constructor(private readonly m_page: LauncherPage) {
     const root = m_page.document;
     this.m_categories_list = require_element(root, "#bookmark-category-list");
     this.m_grid = require_element(root, "#bookmarks-list");
     this.m_empty = require_element(root, "#bookmarks-empty");
+    this.m_cards = new BookmarkGrid(this.m_grid, {
+      window: m_page.window,
+      scroller: root.querySelector<HTMLElement>(".launcher-content"),
+      card: (index) => this.card(this.m_shown[index]!, this.m_shown),
+      keep: (card) => {
+        const title = card.querySelector<HTMLInputElement>(".bookmark-title");
+        return title !== null && title.value !== title.defaultValue;
+      },
+    });
     require_element(root, "#add-category-button").addEventListener("click", () => void this.create_category());
   }
 
@@ -109,19 +144,21 @@ export class BookmarkLibrary {
   private render(): void {
     this.render_categories();
     const shown = filter_bookmarks(this.m_bookmarks, this.m_filter);
-    this.m_grid.replaceChildren(...shown.map((bookmark) => this.card(bookmark, shown)));
     this.m_empty.hidden = shown.length !== 0;
     this.m_grid.hidden = shown.length === 0;
+    this.m_shown = shown;
+    this.m_cards.show(shown.map((bookmark) => bookmark.id));
   }
 
   private render_categories(): void {
     const document = this.m_page.document;
-    const uncategorised = this.m_bookmarks.filter((bookmark) => bookmark.categoryId === null).length;
+    const sizes = new Map<string | null, number>();
+    for (const bookmark of this.m_bookmarks) sizes.set(bookmark.categoryId, (sizes.get(bookmark.categoryId) ?? 0) + 1);
     const rows = [
       this.filter_row("全部收藏", this.m_bookmarks.length, { kind: "all" }),
-      this.filter_row("未分类", uncategorised, { kind: "uncategorised" }),
+      this.filter_row("未分类", sizes.get(null) ?? 0, { kind: "uncategorised" }),
       ...this.m_categories.map((category) => {
-        const size = this.m_bookmarks.filter((bookmark) => bookmark.categoryId === category.id).length;
+        const size = sizes.get(category.id) ?? 0;
         const row = this.filter_row(category.title, size, { kind: "category", id: category.id });
         row.dataset.categoryId = category.id;
         if (category.id === BUILT_IN_CATEGORY_ID) {
@@ -205,7 +242,7 @@ export class BookmarkLibrary {
 
     const title = element(document, "input", "bookmark-title");
     title.type = "text";
-    title.value = bookmark.title || bookmark.url;
+    title.defaultValue = bookmark.title || bookmark.url;
     title.title = "编辑收藏名称";
     title.setAttribute("aria-label", "编辑收藏名称");
     const host = element(document, "span", "bookmark-host", host_of(bookmark.url));

@@ -100,4 +100,12 @@ export function install_tool_tooltips(root: HTMLElement, bubble: HTMLElement): v
   root.addEventListener("mouseout", (event) => hide(event.target));
   root.addEventListener("focusin", (event) => show(event.target, true));
   root.addEventListener("focusout", (event) => hide(event.target));
+  // A tool taken away under the pointer (its card deleted, its list redrawn)
+  // never reports the pointer leaving; its bubble goes with it.
+  new MutationObserver(() => {
+    if (shown !== null && !shown.isConnected) {
+      shown = null;
+      bubble.hidden = true;
+    }
+  }).observe(root, { childList: true, subtree: true });
 }

@@ -1,6 +1,7 @@
 // The launcher's list of open browser windows: rows with their actions, the
 // bulk actions, and a refresh that never runs twice at once.
 
+import { favicon_image } from "../shell/favicon_badge";
 import { icon } from "../shell/icons";
 import { require_element } from "../shell/required";
 import { error_text } from "../shell/status";
@@ -28,13 +29,8 @@ function window_badge(document: Document, url: string): HTMLElement {
   const letter = element(document, "span", "favicon-letter", first === undefined ? NO_HOST_LETTER : first.toUpperCase());
   letter.setAttribute("aria-hidden", "true");
   badge.append(letter);
-  if (favicon !== null) {
-    const image = element(document, "img", "favicon-image");
-    image.alt = "";
-    image.addEventListener("error", () => image.remove(), { once: true });
-    image.src = favicon;
-    badge.append(image);
-  }
+  const image = favicon === null ? null : favicon_image(document, favicon);
+  if (image !== null) badge.append(image);
   return badge;
 }
 
@@ -104,53 +100,85 @@ export class WindowList {
     require_element(this.m_page.document, selector).addEventListener("click", () => void this.act(command, args, success));
   }
 
+  // A refresh redraws only what changed: a row keeps its badge (and so its
+  // loaded icon) while its address stays the same.
   private render(windows: BrowserWindowSummary[]): void {
-    this.m_list.replaceChildren(...windows.map((item) => this.row(item)));
+    const kept = new Map<string, HTMLElement>();
+    for (const row of Array.from(this.m_list.children) as HTMLElement[]) {
+      if (row.dataset.browserId !== undefined) kept.set(row.dataset.browserId, row);
+    }
+    const rows = windows.map((item) => {
+      const row = kept.get(String(item.browserId)) ?? this.new_row(item);
+      this.update_row(row, item);
+      return row;
+    });
+    // Rows that are already in place stay put, so nothing under the pointer
+    // is taken out and put back.
+    rows.forEach((row, index) => {
+      if (this.m_list.children[index] !== row) this.m_list.insertBefore(row, this.m_list.children[index] ?? null);
+    });
+    while (this.m_list.children.length > rows.length) this.m_list.lastElementChild!.remove();
     this.m_list.hidden = windows.length === 0;
     this.m_empty.hidden = windows.length !== 0;
     this.m_count.textContent = count_text(windows);
   }
 
-  private row(item: BrowserWindowSummary): HTMLElement {
+  private new_row(item: BrowserWindowSummary): HTMLElement {
     const document = this.m_page.document;
     const row = element(document, "div", "window-row");
     row.dataset.browserId = String(item.browserId);
-    row.dataset.visible = String(item.visible);
     const text = element(document, "div", "window-text");
+    text.append(element(document, "span", "window-title"), element(document, "span", "window-host"));
+    row.append(
+      element(document, "span", "favicon-badge"),
+      text,
+      element(document, "span", "window-state"),
+      element(document, "div", "window-actions"),
+    );
+    return row;
+  }
+
+  private update_row(row: HTMLElement, item: BrowserWindowSummary): void {
+    const document = this.m_page.document;
+    const set_text = (selector: string, text: string) => {
+      const target = row.querySelector(selector)!;
+      if (target.textContent !== text) target.textContent = text;
+    };
+    row.dataset.visible = String(item.visible);
+    if (row.dataset.url !== item.url) {
+      row.dataset.url = item.url;
+      row.querySelector(".favicon-badge")!.replaceWith(window_badge(document, item.url));
+    }
     let host = item.url;
     try {
       host = new URL(item.url).hostname;
     } catch {
       // The URL text stands for the host.
     }
-    text.append(
-      element(document, "span", "window-title", item.title || item.url),
-      element(document, "span", "window-host", host),
-    );
-    const state = element(
-      document,
-      "span",
-      "window-state",
-      `${item.visible ? "正在显示" : "已隐藏"} · ${item.alwaysOnTop ? "已置顶" : "未置顶"}`,
-    );
+    set_text(".window-title", item.title || item.url);
+    set_text(".window-host", host);
+    const state = row.querySelector<HTMLElement>(".window-state")!;
+    set_text(".window-state", `${item.visible ? "正在显示" : "已隐藏"} · ${item.alwaysOnTop ? "已置顶" : "未置顶"}`);
     state.dataset.visible = String(item.visible);
     state.dataset.alwaysOnTop = String(item.alwaysOnTop);
-    const actions = element(document, "div", "window-actions");
+    const actions = row.querySelector<HTMLElement>(".window-actions")!;
+    const shape = item.visible ? "visible" : "hidden";
+    if (actions.dataset.shape === shape) return;
+    actions.dataset.shape = shape;
     const id = { browserId: item.browserId };
     const action = (name: Parameters<typeof icon>[1], label: string, command: string, success: string) => {
+      // Its label shows in the list's bubble; a native title would be a second tooltip.
       const button = tool_button(document, name, label, "window-action");
-      button.title = label;
       button.addEventListener("click", () => void this.act(command, id, success));
-      actions.append(button);
+      return button;
     };
-    if (item.visible) {
-      action("external", "聚焦窗口", "focus_browser_window", "窗口已聚焦");
-      action("hide", "隐藏窗口", "hide_browser_window", "窗口已隐藏");
-    } else {
-      action("show", "显示窗口", "show_browser_window", "窗口已显示");
-    }
-    action("close", "关闭窗口", "close_browser_window", "窗口已关闭");
-    row.append(window_badge(document, item.url), text, state, actions);
-    return row;
+    const buttons = item.visible
+      ? [
+          action("external", "聚焦窗口", "focus_browser_window", "窗口已聚焦"),
+          action("hide", "隐藏窗口", "hide_browser_window", "窗口已隐藏"),
+        ]
+      : [action("show", "显示窗口", "show_browser_window", "窗口已显示")];
+    buttons.push(action("close", "关闭窗口", "close_browser_window", "窗口已关闭"));
+    actions.replaceChildren(...buttons);
   }
 }

@@ -39,6 +39,36 @@ export const NAMED_KEYS: ReadonlySet<string> = new Set([
 
 export const MODIFIER_KEYS: ReadonlySet<string> = new Set(["Alt", "Control", "Meta", "Shift"]);
 
+/**
+ * The names the engine gives the Windows key. On X11 it reports "Super" (or
+ * "OS", "Hyper") and never sets `metaKey` for it, so the recorder keeps track
+ * of it being held itself and writes it as "Command", the name the shortcut
+ * grammar gives that key.
+ */
+export const SUPER_KEYS: ReadonlySet<string> = new Set(["Super", "OS", "Hyper"]);
+
+/** Which of the Super keys are held, from the key presses and releases the field sees. */
+export class SuperKeyTracker {
+  private readonly m_held = new Set<string>();
+
+  get held(): boolean {
+    return this.m_held.size > 0;
+  }
+
+  down(event: Pick<KeyboardEvent, "key" | "code">): void {
+    if (SUPER_KEYS.has(event.key)) this.m_held.add(event.code || event.key);
+  }
+
+  up(event: Pick<KeyboardEvent, "key" | "code">): void {
+    if (SUPER_KEYS.has(event.key)) this.m_held.delete(event.code || event.key);
+  }
+
+  /** The field lost the focus: releases it will not see. */
+  clear(): void {
+    this.m_held.clear();
+  }
+}
+
 const LETTER_CODE = /^Key([A-Z])$/;
 const DIGIT_CODE = /^Digit([0-9])$/;
 const FUNCTION_CODE = /^F([1-9]|1[0-2])$/;
@@ -66,14 +96,16 @@ export function is_mac_user_agent(user_agent: string): boolean {
   return /mac/i.test(user_agent);
 }
 
-export function record_shortcut(press: KeyPress, mac: boolean): RecordResult {
+/** With a Super key held down, which the engine leaves out of the press's flags. */
+export function record_shortcut(press: KeyPress, mac: boolean, super_held = false): RecordResult {
   if (press.key === "Escape") return { kind: "cancel" };
-  if (MODIFIER_KEYS.has(press.key)) return { kind: "modifier-only" };
-  if (!press.altKey && !press.ctrlKey && !press.metaKey && !press.shiftKey) return { kind: "no-modifier" };
+  if (MODIFIER_KEYS.has(press.key) || SUPER_KEYS.has(press.key)) return { kind: "modifier-only" };
+  const command = press.metaKey || super_held;
+  if (!press.altKey && !press.ctrlKey && !command && !press.shiftKey) return { kind: "no-modifier" };
   const name = key_name(press);
   if (name === null) return { kind: "unsupported", key: press.key };
   const parts: string[] = [];
-  if (press.metaKey) parts.push("Command");
+  if (command) parts.push("Command");
   if (press.ctrlKey) parts.push("Ctrl");
   if (press.altKey) parts.push(mac ? "Option" : "Alt");
   if (press.shiftKey) parts.push("Shift");

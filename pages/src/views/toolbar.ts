@@ -128,6 +128,14 @@ export function start_toolbar(context: ToolbarContext, options: ToolbarOptions =
   const fail = (prefix: string) => (error: unknown) => status(prefix + error_text(error), "error");
   const command = (name: string, args: CommandArgs = {}) => call(name, args);
 
+  // A control with a bubble keeps its text there only: a native title as
+  // well would show a second tooltip, which the engine also leaves standing
+  // with its old text when the control changes under a resting pointer.
+  const set_tooltip = (control: HTMLElement, text: string) => {
+    control.dataset.tooltip = text;
+    control.removeAttribute("title");
+  };
+
   // Icons, then each button's tooltip from its title.
   const icons: Array<[HTMLElement, IconName]> = [
     [back_button, "back"],
@@ -143,9 +151,20 @@ export function start_toolbar(context: ToolbarContext, options: ToolbarOptions =
   ];
   for (const [button, name] of icons) {
     set_icon(button, name);
-    button.dataset.tooltip = button.title;
+    set_tooltip(button, button.title);
   }
-  hide_button.dataset.tooltip = hide_button.title;
+  set_tooltip(hide_button, hide_button.title);
+  // The slider sits inside the opacity control, whose bubble is the one
+  // shown over it: the slider's own text stays for assistive technology, and
+  // a refused value puts its reason into the bubble until a value is taken.
+  const opacity_tip = opacity_control.dataset.tooltip ?? "";
+  const opacity_description = opacity_input.title;
+  const describe_opacity = (text: string | null) => {
+    opacity_input.setAttribute("aria-description", text ?? opacity_description);
+    set_tooltip(opacity_control, text ?? opacity_tip);
+  };
+  opacity_input.removeAttribute("title");
+  describe_opacity(null);
 
   void page_theme(context, status).load();
 
@@ -348,10 +367,13 @@ export function start_toolbar(context: ToolbarContext, options: ToolbarOptions =
   const opacity = new SliderSender({
     initial: 1,
     send: (value) => command("set_browser_opacity", { opacity: value }),
-    show: show_slider(opacity_input, opacity_output),
+    show: (value) => {
+      show_slider(opacity_input, opacity_output)(value);
+      describe_opacity(null);
+    },
     failed: (error) => {
       const text = `透明度调整失败：${error_text(error)}`;
-      opacity_input.title = text;
+      describe_opacity(text);
       status(text, "error");
     },
   });
@@ -378,8 +400,7 @@ export function start_toolbar(context: ToolbarContext, options: ToolbarOptions =
     const text = on ? "取消置顶" : "保持置顶";
     pin_button.dataset.active = on ? "true" : "false";
     pin_button.setAttribute("aria-pressed", on ? "true" : "false");
-    pin_button.title = text;
-    pin_button.dataset.tooltip = text;
+    set_tooltip(pin_button, text);
   };
   let hide_mode: HideMode = "none";
   let eye_clicked = false;
@@ -390,8 +411,7 @@ export function start_toolbar(context: ToolbarContext, options: ToolbarOptions =
     hide_button.dataset.active = on;
     hide_button.setAttribute("aria-pressed", on);
     hide_button.setAttribute("aria-label", texts.name);
-    hide_button.title = texts.title;
-    hide_button.dataset.tooltip = texts.title;
+    set_tooltip(hide_button, texts.title);
     set_icon(hide_button, texts.icon);
   };
   show_pin(true);

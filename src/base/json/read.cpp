@@ -13,6 +13,8 @@ namespace {
 // the object being read already holds.
 class StrictBuilder {
  public:
+  explicit StrictBuilder(size_t depth_limit) : m_depth_limit(depth_limit) {}
+
   using number_integer_t = Value::number_integer_t;
   using number_unsigned_t = Value::number_unsigned_t;
   using number_float_t = Value::number_float_t;
@@ -86,7 +88,7 @@ class StrictBuilder {
   // A container's address stays valid while it is open: nothing is added to
   // its parent until it is closed again.
   bool open(Value&& container) {
-    if (m_stack.size() >= max_depth) return fail("recursion limit exceeded");
+    if (m_stack.size() >= m_depth_limit) return fail("recursion limit exceeded");
     m_stack.push_back(place(std::move(container)));
     return true;
   }
@@ -96,6 +98,7 @@ class StrictBuilder {
     return true;
   }
 
+  size_t m_depth_limit;
   Value m_root;
   std::vector<Value*> m_stack;
   Value* m_member = nullptr;
@@ -104,11 +107,14 @@ class StrictBuilder {
 
 }  // namespace
 
-Result<Value> parse(std::string_view text) {
+Result<Value> parse(std::string_view text, size_t depth_limit) {
   // nlohmann skips a byte-order mark by itself; our files never carry one.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return Error{"byte-order mark is not allowed"};
   if (!is_valid_utf8(text)) return Error{"invalid UTF-8"};
-  StrictBuilder builder;
+  // nlohmann's reader takes a NUL byte for the end of the input and would
+  // accept whatever follows it; JSON has no place for a raw NUL at all.
+  if (text.find('\0') != std::string_view::npos) return Error{"NUL byte in JSON text"};
+  StrictBuilder builder(depth_limit);
   bool parsed = false;
   try {
     parsed = Value::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,

@@ -21,7 +21,9 @@ using Value = nlohmann::ordered_json;
 inline constexpr size_t max_depth = 128;
 
 // Parses `text` as one JSON value under the strict rules above. The error is a
-// short English description of the first problem found.
-Result<Value> parse(std::string_view text);
+// short English description of the first problem found. Reading stops at the
+// first container opened deeper than `depth_limit`, so neither the reader nor
+// the value it gives ever holds more levels than that.
+Result<Value> parse(std::string_view text, size_t depth_limit = max_depth);
 
 }  // namespace wispane::json

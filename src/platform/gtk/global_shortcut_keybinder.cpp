@@ -1,12 +1,15 @@
 #include "platform/gtk/global_shortcut_keybinder.h"
 
+#include <X11/XKBlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <keybinder.h>
 // Xlib defines Status (and more) as macros; ours is a type.
 #undef Status
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace wispane {
 
@@ -15,6 +18,10 @@ struct KeybinderShortcuts::Binding {
   std::string accelerator;
   ShortcutHandler handler;
   std::weak_ptr<KeybinderShortcuts*> owner;
+  std::vector<int> keycodes;  // the keys that give the combination's key
+  // Between a press and the release of its key. A key held down repeats its
+  // press (the server's auto-repeat); one physical press acts once.
+  bool held = false;
 };
 
 namespace {
@@ -51,36 +58,51 @@ void quiet_failed_binding_warning(const gchar* domain, GLogLevelFlags level, con
 struct Delivery {
   std::weak_ptr<KeybinderShortcuts*> owner;
   KeyCombination combination;
+  ShortcutEvent event;
 };
 
-}  // namespace
-
-// NOTE: keybinder reports key presses only (it listens for KeyPress on the root
-// window), so handlers registered here never see ShortcutEvent::Released.
-//
-// The handler runs from an idle callback rather than inside keybinder's event
-// filter: keybinder walks its binding list while it calls us, and a handler
-// that unregisters a shortcut (a change of shortcut does) would change that
-// list under it.
-static void on_keybinder_press(const char*, void* user_data) {
-  auto* binding = static_cast<KeybinderShortcuts::Binding*>(user_data);
-  auto* delivery = new Delivery{binding->owner, binding->combination};
+// The handler runs from an idle callback rather than inside an event filter:
+// keybinder walks its binding list while it calls us, and a handler that
+// unregisters a shortcut (a change of shortcut does) would change that list
+// under it.
+void deliver_later(const std::weak_ptr<KeybinderShortcuts*>& owner, const KeyCombination& combination,
+                   ShortcutEvent event) {
   g_idle_add_full(
       G_PRIORITY_HIGH_IDLE,
       [](gpointer data) -> gboolean {
         auto* d = static_cast<Delivery*>(data);
-        if (auto alive = d->owner.lock()) {
-          (*alive)->deliver_press_for_backend(d->combination);
-        }
+        if (auto alive = d->owner.lock()) (*alive)->deliver_for_backend(d->combination, d->event);
         return G_SOURCE_REMOVE;
       },
-      delivery, [](gpointer data) { delete static_cast<Delivery*>(data); });
+      new Delivery{owner, combination, event}, [](gpointer data) { delete static_cast<Delivery*>(data); });
+}
+
+// Sees the releases of grabbed keys, which keybinder ignores: while a grab is
+// active the key's events come to the root window.
+GdkFilterReturn watch_key_releases(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+  const XEvent* event = static_cast<const XEvent*>(xevent);
+  if (event->type == KeyRelease) static_cast<KeybinderShortcuts*>(data)->note_key_release(event->xkey.keycode);
+  return GDK_FILTER_CONTINUE;
+}
+
+}  // namespace
+
+static void on_keybinder_press(const char*, void* user_data) {
+  auto* binding = static_cast<KeybinderShortcuts::Binding*>(user_data);
+  if (binding->held) return;  // an auto-repeat of the press that acted
+  binding->held = true;
+  deliver_later(binding->owner, binding->combination, ShortcutEvent::Pressed);
 }
 
 KeybinderShortcuts::KeybinderShortcuts()
-    : m_thread(std::this_thread::get_id()), m_alive(std::make_shared<KeybinderShortcuts*>(this)) {}
+    : m_thread(std::this_thread::get_id()), m_alive(std::make_shared<KeybinderShortcuts*>(this)) {
+  gdk_window_add_filter(gdk_get_default_root_window(), watch_key_releases, this);
+}
 
-KeybinderShortcuts::~KeybinderShortcuts() { (void)unregister_all(); }
+KeybinderShortcuts::~KeybinderShortcuts() {
+  gdk_window_remove_filter(gdk_get_default_root_window(), watch_key_releases, this);
+  (void)unregister_all();
+}
 
 Result<std::unique_ptr<KeybinderShortcuts>> KeybinderShortcuts::create() {
   GdkDisplay* display = gdk_display_get_default();
@@ -92,6 +114,10 @@ Result<std::unique_ptr<KeybinderShortcuts>> KeybinderShortcuts::create() {
     // "Shift+A" fires for Shift with the A key instead of depending on which
     // symbol Shift turns the key into.
     keybinder_set_use_cooked_accelerators(FALSE);
+    // A held key then repeats as presses alone, with one release at the end,
+    // so that a press can be paired with its release.
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(GDK_DISPLAY_XDISPLAY(display), True, &detectable);
     initialised = true;
   }
   return std::unique_ptr<KeybinderShortcuts>(new KeybinderShortcuts());
@@ -118,9 +144,12 @@ Status KeybinderShortcuts::register_shortcut(std::string_view text, ShortcutHand
                                                         keyval, &keys, &n_keys)) {
     return Error{"键盘上没有这个按键：" + combination.key};
   }
+  std::vector<int> keycodes;
+  for (gint i = 0; i < n_keys; ++i) keycodes.push_back(static_cast<int>(keys[i].keycode));
   g_free(keys);
 
-  auto binding = std::make_unique<Binding>(Binding{combination, accelerator, std::move(handler), m_alive});
+  auto binding =
+      std::make_unique<Binding>(Binding{combination, accelerator, std::move(handler), m_alive, std::move(keycodes)});
   guint log_handler = g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING, quiet_failed_binding_warning, nullptr);
   gboolean bound = keybinder_bind(accelerator.c_str(), on_keybinder_press, binding.get());
   g_log_remove_handler(nullptr, log_handler);
@@ -151,13 +180,22 @@ Status KeybinderShortcuts::unregister_all() {
   return ok();
 }
 
-void KeybinderShortcuts::deliver_press_for_backend(const KeyCombination& combination) {
+void KeybinderShortcuts::note_key_release(int keycode) {
+  for (auto& [combination, binding] : m_bindings) {
+    if (!binding->held) continue;
+    if (std::find(binding->keycodes.begin(), binding->keycodes.end(), keycode) == binding->keycodes.end()) continue;
+    binding->held = false;
+    deliver_later(m_alive, combination, ShortcutEvent::Released);
+  }
+}
+
+void KeybinderShortcuts::deliver_for_backend(const KeyCombination& combination, ShortcutEvent event) {
   auto it = m_bindings.find(combination);
-  // Unregistered between the press and this delivery: the press is dropped.
+  // Unregistered between the key event and this delivery: the event is dropped.
   if (it == m_bindings.end()) return;
   // A copy, because the handler may unregister (and so destroy) its own binding.
   ShortcutHandler handler = it->second->handler;
-  if (handler) handler(combination, ShortcutEvent::Pressed);
+  if (handler) handler(combination, event);
 }
 
 namespace {

@@ -26,9 +26,12 @@ class KeybinderShortcuts final : public GlobalShortcuts {
   Status unregister_all() override;
 
   struct Binding;
-  // Called by the idle callback that carries a press from keybinder's event
-  // filter to the main loop; not for other callers.
-  void deliver_press_for_backend(const KeyCombination& combination);
+  // Called by the idle callback that carries a press or a release from the
+  // event filters to the main loop; not for other callers.
+  void deliver_for_backend(const KeyCombination& combination, ShortcutEvent event);
+  // A key was released (main thread, from the root window's event filter):
+  // the bindings held down by it are free to fire again.
+  void note_key_release(int keycode);
 
  private:
   KeybinderShortcuts();

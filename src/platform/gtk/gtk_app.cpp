@@ -1,7 +1,10 @@
 #include "platform/gtk/gtk_app.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +27,27 @@ constexpr const char* kNoDisplayText = "没有可用的显示器连接";
 std::vector<std::string>& saved_arguments() {
   static std::vector<std::string> args;
   return args;
+}
+
+// The installed program's path, read at start: once an update has renamed the
+// new program over it, /proc/self/exe names the old, deleted file, and a
+// restart through it would start the old version again.
+std::string& installed_program_path() {
+  static std::string path;
+  return path;
+}
+
+std::string resolve_installed_program_path() {
+  std::error_code ec;
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : path.string();
+}
+
+// FNV-1a, so that the lock's name stays the same from one version to the next.
+uint64_t stable_hash(std::string_view text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
 }
 
 Monitor describe_monitor(GdkMonitor* monitor) {
@@ -317,6 +341,12 @@ void GtkApp::start_web_context() {
     webkit_settings_set_javascript_can_open_windows_automatically(s, TRUE);
     if (console) webkit_settings_set_enable_write_console_messages_to_stdout(s, TRUE);
   }
+  // The program's own pages copy addresses after an awaited command, when the
+  // engine no longer counts the click as the user's; they may write the
+  // clipboard without one. Remote pages never may. The toolbar's menu copies
+  // while the toolbar is expanded, so its see-through settings may too.
+  for (WebKitSettings* s : {m_local_settings, m_see_through_settings})
+    if (s) webkit_settings_set_javascript_can_access_clipboard(s, TRUE);
 
   if (GdkPixbuf* icon = icon_pixbuf(m_config.default_window_icon)) {
     gtk_window_set_default_icon(icon);
@@ -372,6 +402,30 @@ void GtkApp::start_program() {
   if (m_hooks.on_run_event) m_hooks.on_run_event(*this, ready);
 }
 
+bool GtkApp::lock_data_folder() {
+  auto folder = app_data_dir();
+  if (!folder) return true;
+  const std::filesystem::path lock_folder = g_get_user_runtime_dir();
+  std::error_code ec;
+  std::filesystem::create_directories(lock_folder, ec);
+  char name[32];
+  std::snprintf(name, sizeof name, "-%016llx.lock", static_cast<unsigned long long>(stable_hash(*folder)));
+  const std::filesystem::path lock_path = lock_folder / (m_config.identifier + name);
+  // Kept open (and locked) for the whole run; closed by a restart's exec, so
+  // the new program takes the lock again.
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // no lock to be had here: run as before
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno != EWOULDBLOCK) {
+    ::close(fd);
+    return true;
+  }
+  ::close(fd);
+  write_diagnostic_line(m_config.product_name + " 已在运行：另一个实例正在使用数据目录 " + *folder +
+                        "，且无法通过会话总线把本次启动交给它；本次启动已退出");
+  return false;
+}
+
 int GtkApp::run(int argc, char** argv) {
   const char* id = m_config.identifier.empty() ? nullptr : m_config.identifier.c_str();
   auto make = [&](GApplicationFlags flags) {
@@ -392,6 +446,10 @@ int GtkApp::run(int argc, char** argv) {
   }
   const bool remote = g_application_get_is_registered(G_APPLICATION(m_application)) &&
                       g_application_get_is_remote(G_APPLICATION(m_application));
+  // The bus hands a later launch over to the first one only where both reach
+  // the same bus; the lock keeps a second program off the data folder where
+  // they do not (no session bus, or another session's).
+  if (!remote && !lock_data_folder()) return 1;
   const int status = g_application_run(G_APPLICATION(m_application), argc, argv);
   drop_queue();
   if (remote) return status;
@@ -402,8 +460,18 @@ int GtkApp::run(int argc, char** argv) {
 
 namespace wispane {
 
+Status open_display() {
+  if (gtk_init_check(nullptr, nullptr)) return ok();
+  const char* display = g_getenv("DISPLAY");
+  const char* wayland = g_getenv("WAYLAND_DISPLAY");
+  if ((!display || !*display) && (!wayland || !*wayland))
+    return Error{std::string(gtk::kNoDisplayText) + "（未设置 DISPLAY 或 WAYLAND_DISPLAY）"};
+  return Error{std::string(gtk::kNoDisplayText) + "（无法打开 " + (display && *display ? display : wayland) + "）"};
+}
+
 void run_app(AppConfig config, AppHooks hooks, int argc, char** argv) {
   gtk::saved_arguments().assign(argv, argv + argc);
+  gtk::installed_program_path() = gtk::resolve_installed_program_path();
   // Owned for the whole process: windows and closures refer to it until the end.
   auto* app = new gtk::GtkApp(std::move(config), std::move(hooks));
   const int code = app->run(argc, argv);
@@ -414,6 +482,9 @@ void run_app(AppConfig config, AppHooks hooks, int argc, char** argv) {
     std::fflush(nullptr);
     // The primary instance's bus name is released when this process image goes,
     // so the new image becomes the primary instance itself.
+    const std::string& installed = gtk::installed_program_path();
+    if (!installed.empty()) execv(installed.c_str(), args.data());
+    // The file is gone (or was never known): the running image is all there is.
     execv("/proc/self/exe", args.data());
     diag("RESTART_ERROR", last_system_error_text());
     gtk::end_process(1);

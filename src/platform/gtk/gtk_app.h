@@ -68,6 +68,9 @@ class GtkApp final : public App {
   static gboolean on_drain(gpointer self);
   void start_web_context();
   void start_program();
+  // Takes the lock on this user's data folder for the whole run; false (with
+  // a line on stderr) when another instance holds it.
+  bool lock_data_folder();
   void raise_exit(std::optional<int> code);
   void drain_queue();
   void drop_queue();

@@ -7,6 +7,7 @@
 #include "platform/gtk/glib_util.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/script_dialog.h"
 #include "platform/invoke.h"
 #include "platform/local_origin.h"
 
@@ -46,19 +47,23 @@ std::string error_page_html(const char* message) {
 // The page side of the invoke bridge, in every frame's main world before any
 // page script. The name is not writable, so a page cannot swap it out from under
 // its own later scripts; the message is one JSON text so that the native side
-// checks its form itself.
+// checks its form itself. A value comes back as the JSON text the native side
+// wrote and is read here: the engine's own conversion of an object does not
+// keep the order of its members.
 constexpr const char* kBridgeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.wispane;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
+  const parse = JSON.parse;
+  const stringify = JSON.stringify;
   const invoke = (cmd, args) => {
     let message;
     try {
-      message = JSON.stringify({ cmd, args: args === undefined ? {} : args });
+      message = stringify({ cmd, args: args === undefined ? {} : args });
     } catch (error) {
       return Promise.reject(String(error));
     }
-    return post(message).catch((error) => {
+    return post(message).then((text) => parse(text), (error) => {
       throw (error && typeof error === 'object' && 'message' in error) ? error.message : error;
     });
   };
@@ -86,13 +91,12 @@ class GtkReplySink final : public ReplySink, public std::enable_shared_from_this
     auto deliver = [self, success, text = std::move(text)] {
       if (!self->m_reply) return;
       if (success) {
-        JSCValue* value = jsc_value_new_from_json(self->m_context.get(), text.c_str());
-        if (value) {
-          webkit_script_message_reply_return_value(self->m_reply, value);
-          g_object_unref(value);
-        } else {
-          webkit_script_message_reply_return_error_message(self->m_reply, kReplyDroppedText);
-        }
+        // The text itself goes to the page (the bridge script reads it), so the
+        // members arrive in the order they were written. Our writer escapes
+        // every control character, so the text holds no NUL to cut it short.
+        JSCValue* value = jsc_value_new_string(self->m_context.get(), text.c_str());
+        webkit_script_message_reply_return_value(self->m_reply, value);
+        g_object_unref(value);
       } else {
         webkit_script_message_reply_return_error_message(self->m_reply, text.c_str());
       }
@@ -181,6 +185,11 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
     g_signal_connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
   }
   g_signal_connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
+  // The program's own pages ask in the program's own dialogs. A remote page
+  // keeps the engine's, which name the page's address, so that it cannot
+  // pass its questions off as the program's.
+  if (self->m_kind == WebViewKind::LocalPage)
+    g_signal_connect(widget, "script-dialog", G_CALLBACK(&GtkWebViewImpl::on_script_dialog), raw);
 
   Status added = app.add_webview(self);
   if (!added) {
@@ -342,9 +351,13 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
   }
   Result<BridgeMessage> message = Error{kBadInvokeMessageText};
   if (jsc_value_is_string(value)) {
-    gchar* text = jsc_value_to_string(value);
-    message = parse_bridge_message(text ? text : "");
-    g_free(text);
+    // Taken with its length: a NUL the page put in the text stays in it (and
+    // makes it invalid JSON) instead of cutting it short into another message.
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(bytes ? g_bytes_get_data(bytes, &size) : nullptr);
+    message = parse_bridge_message(std::string_view(data ? data : "", data ? size : 0));
+    if (bytes) g_bytes_unref(bytes);
   }
   if (!message) {
     webkit_script_message_reply_return_error_message(reply, message.error().c_str());
@@ -355,6 +368,11 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
                         InvokeReply(std::move(sink)));
   dispatch_invocation(self->m_app, self->m_app.hooks().invoke_handler, std::move(invocation));
   return TRUE;
+}
+
+gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  return show_script_dialog(view, dialog, self->m_app.config().product_name) ? TRUE : FALSE;
 }
 
 gboolean GtkWebViewImpl::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {

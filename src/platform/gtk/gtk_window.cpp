@@ -102,7 +102,10 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const 
       gdk_monitor_get_workarea(primary, &area);
       const int w = static_cast<int>(std::lround(s.inner_size.width));
       const int h = static_cast<int>(std::lround(s.inner_size.height));
-      gtk_window_move(window, area.x + std::max(0, (area.width - w) / 2), area.y + std::max(0, (area.height - h) / 2));
+      const int x = area.x + std::max(0, (area.width - w) / 2);
+      const int y = area.y + std::max(0, (area.height - h) / 2);
+      gtk_window_move(window, x, y);
+      self->m_frame_position = PhysicalPosition{x * self->m_last_scale, y * self->m_last_scale};
     } else {
       gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     }
@@ -111,6 +114,8 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const 
   GtkWindowImpl* raw = self.get();
   g_signal_connect(widget, "delete-event", G_CALLBACK(&GtkWindowImpl::on_delete), raw);
   g_signal_connect(widget, "configure-event", G_CALLBACK(&GtkWindowImpl::on_configure), raw);
+  g_signal_connect(widget, "map-event", G_CALLBACK(&GtkWindowImpl::on_map), raw);
+  g_signal_connect(widget, "unmap-event", G_CALLBACK(&GtkWindowImpl::on_unmap), raw);
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(&GtkWindowImpl::on_focus_in), raw);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(&GtkWindowImpl::on_focus_out), raw);
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(&GtkWindowImpl::on_scale), raw);
@@ -178,24 +183,33 @@ PhysicalSize GtkWindowImpl::current_inner_size() const {
   return {static_cast<uint32_t>(std::max(0.0, w * scale)), static_cast<uint32_t>(std::max(0.0, h * scale))};
 }
 
+PhysicalPosition GtkWindowImpl::live_frame_position() const {
+  GdkRectangle frame{};
+  if (GdkWindow* gdk = m_window ? gtk_widget_get_window(m_window) : nullptr) gdk_window_get_frame_extents(gdk, &frame);
+  const double scale = current_scale();
+  return {static_cast<int32_t>(frame.x * scale), static_cast<int32_t>(frame.y * scale)};
+}
+
+void GtkWindowImpl::note_frame_position(PhysicalPosition position, bool first_since_map) {
+  m_frame_position = position;
+  // The first position after mapping counts as a move even when it is the one
+  // asked for: only now is it known to be where the window manager put it.
+  if (!first_since_map && position == m_last_position) return;
+  m_last_position = position;
+  WindowEvent event;
+  event.kind = WindowEventKind::Moved;
+  event.position = position;
+  deliver(event);
+}
+
 gboolean GtkWindowImpl::on_configure(GtkWidget*, GdkEventConfigure* e, gpointer p) {
   auto* self = static_cast<GtkWindowImpl*>(p);
   const double scale = self->current_scale();
-  GdkRectangle frame{};
-  if (GdkWindow* gdk = gtk_widget_get_window(self->m_window)) gdk_window_get_frame_extents(gdk, &frame);
-  const PhysicalPosition position{static_cast<int32_t>(frame.x * scale), static_cast<int32_t>(frame.y * scale)};
   const PhysicalSize size{static_cast<uint32_t>(std::max(0.0, e->width * scale)),
                           static_cast<uint32_t>(std::max(0.0, e->height * scale))};
-  if (position != self->m_last_position) {
-    const bool first = self->m_last_position.x == INT32_MIN;
-    self->m_last_position = position;
-    if (!first) {
-      WindowEvent event;
-      event.kind = WindowEventKind::Moved;
-      event.position = position;
-      self->deliver(event);
-    }
-  }
+  // Before the window manager has mapped the window its frame is not placed
+  // yet; the map notification reports the position instead.
+  if (self->m_on_screen) self->note_frame_position(self->live_frame_position(), false);
   if (size != self->m_last_size && self->m_window) {
     const bool first = self->m_last_size == PhysicalSize{};
     self->m_last_size = size;
@@ -207,6 +221,20 @@ gboolean GtkWindowImpl::on_configure(GtkWidget*, GdkEventConfigure* e, gpointer 
       self->deliver(event);
     }
   }
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_map(GtkWidget*, GdkEvent*, gpointer p) {
+  auto* self = static_cast<GtkWindowImpl*>(p);
+  // A map that arrives after the window was hidden again is stale.
+  if (!self->m_window || !gtk_widget_get_visible(self->m_window)) return FALSE;
+  self->m_on_screen = true;
+  self->note_frame_position(self->live_frame_position(), true);
+  return FALSE;
+}
+
+gboolean GtkWindowImpl::on_unmap(GtkWidget*, GdkEvent*, gpointer p) {
+  static_cast<GtkWindowImpl*>(p)->m_on_screen = false;
   return FALSE;
 }
 
@@ -299,6 +327,17 @@ void GtkWindowImpl::end_press_in_view() {
 Status GtkWindowImpl::show() {
   return on_main([&]() -> Status {
     if (!m_window) return Error{kWindowGone};
+    if (!gtk_widget_get_visible(m_window) && m_frame_position) {
+      // GTK only sends a position it has not sent before: a window that the
+      // window manager moved and that was then asked back to its old place
+      // would come back where it was hidden. So the X window is put where it
+      // is meant to be before it is mapped again.
+      const double scale = current_scale();
+      const int x = to_app_pixels(m_frame_position->x, scale);
+      const int y = to_app_pixels(m_frame_position->y, scale);
+      gtk_window_move(GTK_WINDOW(m_window), x, y);
+      if (GdkWindow* gdk = gtk_widget_get_window(m_window)) gdk_window_move(gdk, x, y);
+    }
     gtk_widget_show(m_window);
     return ok();
   });
@@ -307,6 +346,8 @@ Status GtkWindowImpl::show() {
 Status GtkWindowImpl::hide() {
   return on_main([&]() -> Status {
     if (!m_window) return Error{kWindowGone};
+    if (m_on_screen) m_frame_position = live_frame_position();
+    m_on_screen = false;
     gtk_widget_hide(m_window);
     return ok();
   });
@@ -370,17 +411,11 @@ Result<std::string> GtkWindowImpl::title() {
 Result<PhysicalPosition> GtkWindowImpl::outer_position() {
   return on_main([&]() -> Result<PhysicalPosition> {
     if (!m_window) return Error{kWindowGone};
-    const double scale = current_scale();
-    GdkWindow* gdk = gtk_widget_get_window(m_window);
+    if (m_on_screen) return live_frame_position();
+    if (m_frame_position) return *m_frame_position;
     int x = 0, y = 0;
-    if (gdk && gtk_widget_get_mapped(m_window)) {
-      GdkRectangle frame;
-      gdk_window_get_frame_extents(gdk, &frame);
-      x = frame.x;
-      y = frame.y;
-    } else {
-      gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
-    }
+    gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
+    const double scale = current_scale();
     return PhysicalPosition{static_cast<int32_t>(x * scale), static_cast<int32_t>(y * scale)};
   });
 }
@@ -396,7 +431,7 @@ Result<PhysicalSize> GtkWindowImpl::outer_size() {
   return on_main([&]() -> Result<PhysicalSize> {
     if (!m_window) return Error{kWindowGone};
     GdkWindow* gdk = gtk_widget_get_window(m_window);
-    if (!gdk || !gtk_widget_get_mapped(m_window)) return current_inner_size();
+    if (!gdk || !m_on_screen) return current_inner_size();
     GdkRectangle frame;
     gdk_window_get_frame_extents(gdk, &frame);
     const double scale = current_scale();
@@ -427,6 +462,9 @@ Status GtkWindowImpl::set_outer_position(PhysicalPosition position) {
     if (!m_window) return Error{kWindowGone};
     const double scale = current_scale();
     gtk_window_move(GTK_WINDOW(m_window), to_app_pixels(position.x, scale), to_app_pixels(position.y, scale));
+    // Off screen the window goes where it is asked to when it is shown; on
+    // screen the window manager's answer comes as a configure notification.
+    if (!m_on_screen) m_frame_position = position;
     return ok();
   });
 }

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/window.h"
@@ -62,6 +63,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   void deliver(WindowEvent& event);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static void on_scale(GObject*, GParamSpec*, gpointer self);
@@ -69,6 +72,12 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
   PhysicalSize current_inner_size() const;
   double current_scale() const;
+  // The frame's position as the window manager has it, read now; only
+  // meaningful while the window is on screen.
+  PhysicalPosition live_frame_position() const;
+  // Reports a position the window manager gave the frame (a move when it
+  // differs from the last one reported, or when it is the first since mapping).
+  void note_frame_position(PhysicalPosition position, bool first_since_map);
 
   GtkApp& m_app;
   const std::string m_label;
@@ -78,6 +87,14 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   bool m_requested_on_top = false;
   std::vector<WindowEventHandler> m_handlers;
   std::vector<std::shared_ptr<GtkWebViewImpl>> m_children;
+  // Where the frame is: the last position the window manager reported while
+  // the window was on screen, else the last one asked for (creation, a move
+  // while hidden). GTK's own answer for a hidden window is only the last
+  // position asked for, which goes stale once the window manager moves the
+  // window; this one does not.
+  std::optional<PhysicalPosition> m_frame_position;
+  // Between the window manager's map and unmap notifications.
+  bool m_on_screen = false;
   PhysicalPosition m_last_position{INT32_MIN, INT32_MIN};
   PhysicalSize m_last_size;
   int m_last_scale = 1;

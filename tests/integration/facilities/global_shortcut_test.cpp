@@ -18,11 +18,11 @@ class KeybinderShortcutsTest : public ::testing::Test {
     m_shortcuts = std::move(*created);
   }
 
-  // A handler that counts the presses of one combination.
+  // A handler that counts the presses of one combination (its releases are
+  // reported too, and not counted).
   ShortcutHandler counter(int& presses) {
     return [&presses](const KeyCombination&, ShortcutEvent state) {
-      EXPECT_EQ(state, ShortcutEvent::Pressed);
-      ++presses;
+      if (state == ShortcutEvent::Pressed) ++presses;
     };
   }
 
@@ -35,9 +35,9 @@ TEST_F(KeybinderShortcutsTest, RegisteredShortcutFiresOnItsPressAndNotAfterUnreg
   KeyCombination seen;
   ASSERT_TRUE(m_shortcuts
                   ->register_shortcut("Ctrl+Alt+B",
-                                      [&](const KeyCombination& c, ShortcutEvent) {
+                                      [&](const KeyCombination& c, ShortcutEvent state) {
                                         seen = c;
-                                        ++presses;
+                                        if (state == ShortcutEvent::Pressed) ++presses;
                                       })
                   .has_value());
   ASSERT_TRUE(m_shortcuts->register_shortcut("Ctrl+Alt+N", counter(sentinel)).has_value());
@@ -53,6 +53,29 @@ TEST_F(KeybinderShortcutsTest, RegisteredShortcutFiresOnItsPressAndNotAfterUnreg
   ASSERT_TRUE(spin_until([&] { return sentinel == 1; }));
   EXPECT_EQ(presses, 1);
   EXPECT_EQ(m_shortcuts->unregister_shortcut("Ctrl+Alt+B").error(), kShortcutNotRegisteredText);
+}
+
+TEST_F(KeybinderShortcutsTest, HeldCombinationIsOnePressAndOneRelease) {
+  // The X server repeats a held key as further presses; they are one press.
+  std::vector<ShortcutEvent> events;
+  ASSERT_TRUE(m_shortcuts
+                  ->register_shortcut("Ctrl+Alt+B",
+                                      [&](const KeyCombination&, ShortcutEvent state) { events.push_back(state); })
+                  .has_value());
+  ASSERT_EQ(run_program({"xdotool", "keydown", "ctrl+alt+b"}), 0);
+  ASSERT_TRUE(spin_until([&] { return !events.empty(); }));
+  // Held well past the server's repeat delay, the main loop turning meanwhile.
+  spin_until([] { return false; }, std::chrono::milliseconds(1500));
+  EXPECT_EQ(events, std::vector<ShortcutEvent>{ShortcutEvent::Pressed});
+  ASSERT_EQ(run_program({"xdotool", "keyup", "ctrl+alt+b"}), 0);
+  ASSERT_TRUE(spin_until([&] { return events.size() == 2; }));
+  EXPECT_EQ(events.back(), ShortcutEvent::Released);
+
+  // The next press after the release acts again.
+  ASSERT_EQ(xdotool_key({"ctrl+alt+b"}), 0);
+  ASSERT_TRUE(spin_until([&] { return events.size() == 4; }));
+  EXPECT_EQ(events, (std::vector<ShortcutEvent>{ShortcutEvent::Pressed, ShortcutEvent::Released,
+                                                ShortcutEvent::Pressed, ShortcutEvent::Released}));
 }
 
 TEST_F(KeybinderShortcutsTest, RecorderFormsReachTheirHandlers) {
@@ -85,9 +108,9 @@ TEST_F(KeybinderShortcutsTest, FiresOnTheMainThreadWithNumLockAndCapsLockOn) {
   int presses = 0;
   ASSERT_TRUE(m_shortcuts
                   ->register_shortcut("Ctrl+Alt+B",
-                                      [&](const KeyCombination&, ShortcutEvent) {
+                                      [&](const KeyCombination&, ShortcutEvent state) {
                                         EXPECT_EQ(std::this_thread::get_id(), main_thread);
-                                        ++presses;
+                                        if (state == ShortcutEvent::Pressed) ++presses;
                                       })
                   .has_value());
   // Lock keys change the modifier state of every press while they are on.

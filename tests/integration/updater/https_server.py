@@ -7,6 +7,7 @@ Serves the files under --root and a few misbehaving routes:
   /chunked/<name>          the file in chunked encoding (no Content-Length)
   /redirect-http/<name>    a redirect to the same file over plain HTTP
   /stall                   sends its headers, then nothing for a minute
+Listens on --port (a free port when not given).
 Prints "PORT <n>" on standard output once it listens, then serves until killed.
 """
 import argparse
@@ -99,9 +100,10 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
+    parser.add_argument("--port", type=int, default=0, help="the port to listen on (default: a free one)")
     args = parser.parse_args()
     Handler.root = args.root
-    server = Server(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", args.port), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)

@@ -181,6 +181,18 @@ TEST_F(Dispatcher, RefusesEveryCommandFromARemotePageWithItsChecksText) {
   }
 }
 
+TEST_F(Dispatcher, RefusesDeeplyNestedArgumentsAndKeepsAnswering) {
+  for (const auto& [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\":", "}"}, std::pair{"{\"\":", "}"}}) {
+    std::string deep;
+    for (int i = 0; i < 200'000; ++i) deep += open;
+    deep += "1";
+    for (int i = 0; i < 200'000; ++i) deep += close;
+    auto reply = m_app.invoke_message("main", R"({"cmd":"get_app_settings","args":{"x":)" + deep + "}}");
+    EXPECT_EQ(reply->value(), kBadInvokeMessageText) << open;
+  }
+  EXPECT_EQ(m_app.invoke("main", "get_runtime_info")->state(), FakeReply::State::Resolved);
+}
+
 TEST_F(Dispatcher, RefusesAnEnumerationTextInAnotherCaseNamingTheAllowedOnes) {
   auto reply = m_app.invoke("browser-content-5", "set_theme_preference", {{"preference", "Dark"}});
   EXPECT_EQ(reply->value(),
@@ -276,6 +288,43 @@ TEST_F(Dispatcher, RunsTaskCommandsOnAWorkerAndAnswersOnce) {
   run_tasks();
   EXPECT_EQ(refused->value(), "远程网页无权调用设置命令");
   for (const auto& reply : {slow, quick, refused}) EXPECT_EQ(reply->answers(), 1);
+}
+
+TEST_F(Dispatcher, TaskChecksJudgeThePageThatSentTheMessage) {
+  // The real task rows: a page posts, then its view goes back to the local
+  // page before the worker checks the caller.
+  const std::string launcher = "wispane://localhost/index.html";
+  const std::string settings = "wispane://localhost/index.html?view=settings";
+  struct Case {
+    const char* label;
+    const char* command;
+    nlohmann::json args;
+    const char* text;
+  };
+  for (const Case& c : {Case{"main", "open_browser", {{"url", "https://a.test/"}}, "调用来源不是应用本地界面"},
+                        Case{"main", "new_browser", {{"url", "https://a.test/"}}, "调用来源不是应用本地界面"},
+                        Case{"settings", "clear_site_data", nlohmann::json::object(), "调用来源不是应用本地界面"},
+                        Case{"settings", "check_for_updates", nlohmann::json::object(), "调用来源不是应用本地界面"},
+                        Case{"settings", "install_update", nlohmann::json::object(), "调用来源不是应用本地界面"}}) {
+    auto view = m_app.fake_webview(c.label);
+    view->set_current_url("https://evil.test/");
+    auto reply = m_app.invoke(c.label, c.command, c.args);
+    view->set_current_url(std::string(c.label) == "main" ? launcher : settings);
+    run_tasks();
+    EXPECT_EQ(reply->state(), FakeReply::State::Rejected) << c.command;
+    EXPECT_EQ(reply->value(), c.text) << c.command;
+  }
+  // And the other way round: sent from the local page, judged as such even
+  // if the view has gone elsewhere by the time the task runs.
+  m_table.push_back(command<CallerCheck::LocalMain>(
+      "open_browser", Runs::Task, [](CommandContext&, const std::string&) -> CommandReply { return json::Value(1); },
+      text_arg("url")));
+  auto view = m_app.fake_webview("main");
+  view->set_current_url(launcher);
+  auto reply = m_app.invoke("main", "open_browser", {{"url", "https://a.test/"}});
+  view->set_current_url("https://evil.test/");
+  run_tasks();
+  EXPECT_EQ(reply->value(), "1");
 }
 
 TEST_F(Dispatcher, BookmarksThePageTheCallingToolbarsBrowserShows) {

@@ -41,6 +41,13 @@ TEST(JsonParse, RefusesOtherMalformedInput) {
   EXPECT_EQ(parse(std::string(max_depth + 1, '[') + std::string(max_depth + 1, ']')).error(),
             "recursion limit exceeded");
   EXPECT_TRUE(parse(std::string(max_depth, '[') + std::string(max_depth, ']')));
+  // A lower limit stops the reader at the first level past it, however deep the text goes.
+  EXPECT_EQ(parse(std::string(10'000'000, '['), 64).error(), "recursion limit exceeded");
+  EXPECT_EQ(parse(std::string(65, '[') + std::string(65, ']'), 64).error(), "recursion limit exceeded");
+  EXPECT_TRUE(parse(std::string(64, '[') + std::string(64, ']'), 64));
+  // Nothing may follow the value, not even after a NUL byte.
+  for (const std::string& text : {std::string("{}\0", 3), std::string("{}\0{}", 5), std::string("[\0]", 3)})
+    EXPECT_EQ(parse(text).error(), "NUL byte in JSON text");
 }
 
 TEST(JsonParse, KeepsMemberOrderAndAllowsTheSameKeyInSiblings) {

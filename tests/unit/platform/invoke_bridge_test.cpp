@@ -38,15 +38,24 @@ TEST(InvokeBridge, HandledCommandSeesNameArgsLabelAndUrl) {
   EXPECT_EQ(reply->answers(), 1);
 }
 
-TEST(InvokeBridge, UnknownNameIsRejectedAsNotFound) {
+TEST(InvokeBridge, UnknownNameIsRejectedAsNotFoundWithTheWholeNameEscaped) {
   AppHooks hooks;
   hooks.invoke_handler = [](App&, Invocation&) { return false; };
   FakeApp app(one_window_config(), hooks);
   ASSERT_TRUE(app.start());
-  for (const char* name : {"Echo", "echo ", "plugin:window|close"}) {
-    auto reply = app.invoke("main", name);
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  for (const Case& c : {Case{"Echo", "Command Echo not found"}, Case{"echo ", "Command echo  not found"},
+                        Case{"plugin:window|close", "Command plugin:window|close not found"},
+                        // A NUL must not cut the text short, nor a line break start a new line.
+                        Case{std::string("list_bookmarks\0x", 16), "Command list_bookmarks\\u0000x not found"},
+                        Case{"a\nb\"c\\", "Command a\\nb\\\"c\\\\ not found"},
+                        Case{"书签", "Command 书签 not found"}}) {
+    auto reply = app.invoke("main", c.name);
     EXPECT_EQ(reply->state(), FakeReply::State::Rejected);
-    EXPECT_EQ(reply->value(), std::string("Command ") + name + " not found");
+    EXPECT_EQ(reply->value(), c.text);
     EXPECT_EQ(reply->answers(), 1);
   }
 }
@@ -64,6 +73,55 @@ TEST(InvokeBridge, MalformedMessagesAreRefusedBeforeDispatch) {
     EXPECT_EQ(reply->value(), kBadInvokeMessageText) << message;
   }
   EXPECT_EQ(calls, 0);
+}
+
+TEST(InvokeBridge, HostileMessagesAreRefusedWithinTheLimitsAndNothingRuns) {
+  AppHooks hooks;
+  int calls = 0;
+  hooks.invoke_handler = [&](App&, Invocation& inv) {
+    ++calls;
+    inv.reply().resolve_json_text("null");
+    return true;
+  };
+  FakeApp app(one_window_config(), hooks);
+  ASSERT_TRUE(app.start());
+  const auto with_args = [](const std::string& value) {
+    return R"({"cmd":"get_app_settings","args":{"x":)" + value + "}}";
+  };
+  const auto nested = [](size_t depth, const std::string& open, const std::string& close) {
+    std::string text;
+    for (size_t i = 0; i < depth; ++i) text += open;
+    text += "1";
+    for (size_t i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  // The message is the first level and its args the second, so 62 more are the most a value may add.
+  const size_t room = kBridgeMessageMaxDepth - 2;
+  const std::string envelope = with_args(R"("")");
+  const std::string fills_the_limit = with_args('"' + std::string(kBridgeMessageMaxBytes - envelope.size(), 'a') + '"');
+  ASSERT_EQ(fills_the_limit.size(), kBridgeMessageMaxBytes);
+
+  for (const std::string& message :
+       {with_args(nested(200'000, "[", "]")), with_args(nested(200'000, "{\"\":", "}")),
+        with_args(nested(200'000, "{\"a\":", "}")),  // over the size limit as well
+        with_args(nested(room + 1, "[", "]")), with_args(nested(room + 1, "{\"k\":", "}")),
+        with_args('"' + std::string(kBridgeMessageMaxBytes - envelope.size() + 1, 'a') + '"'),
+        std::string(R"({"cmd":"get_app_settings","cmd":"list_bookmarks","args":{}})"),
+        std::string(R"({"cmd":"get_app_settings","args":{"k":1,"k":2}})"),
+        std::string(R"({"cmd":"get_app_settings","args":{}})") + std::string(1, '\0'),
+        std::string(R"({"cmd":"get_app_)") + std::string(1, '\0') + R"(settings","args":{}})"}) {
+    auto reply = app.invoke_message("main", message);
+    EXPECT_EQ(reply->state(), FakeReply::State::Rejected) << message.substr(0, 80);
+    EXPECT_EQ(reply->value(), kBadInvokeMessageText) << message.substr(0, 80);
+  }
+  EXPECT_EQ(calls, 0);
+
+  // Right at the limits the message is taken.
+  for (const std::string& message : {with_args(nested(room, "[", "]")), with_args(nested(room, "{\"k\":", "}")),
+                                     fills_the_limit}) {
+    EXPECT_EQ(app.invoke_message("main", message)->state(), FakeReply::State::Resolved) << message.substr(0, 80);
+  }
+  EXPECT_EQ(calls, 3);
 }
 
 TEST(InvokeBridge, DroppedReplySendsTheInternalErrorOnce) {

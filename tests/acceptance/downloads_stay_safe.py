@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""A page's download never touches the user's files: clicked links land in the
+download folder under names of their own ("notes (1).txt" beside an existing
+notes.txt, ".bashrc" as "bashrc", "../../x" as "x"); the files already there and
+in the home folder stay byte for byte; a link the page clicks by itself with no
+click of the user's downloads nothing; a download that breaks off leaves no file
+behind and the older file of that name as it was."""
+import functools
+import http.server
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desk  # noqa: E402
+from addressing import click_in_content  # noqa: E402
+
+c = desk.Checks()
+pages = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages")
+home = os.environ["HOME"]
+downloads = os.path.join(home, "Downloads")
+os.makedirs(downloads, exist_ok=True)
+payload = open(os.path.join(pages, "payload.txt"), "rb").read()
+
+# The user's own files, some under the very names the page asks for.
+users = {
+    os.path.join(home, "notes.txt"): b"the user's notes\n",
+    os.path.join(home, ".bashrc"): b"export PATH=/usr/bin\n",
+    os.path.join(downloads, "notes.txt"): b"an older download\n",
+    os.path.join(downloads, "broken.bin"): b"an older broken.bin\n",
+}
+for path, content in users.items():
+    with open(path, "wb") as f:
+        f.write(content)
+outside = os.path.normpath(os.path.join(downloads, "../../x"))
+outside_existed = os.path.exists(outside)
+broken_new = os.path.join(downloads, "broken (1).bin")
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        if not self.path.startswith("/broken.bin"):
+            return super().do_GET()
+        # A download that breaks off: part of the body, then, once the program is
+        # writing it, the connection is reset (an orderly end would only make the
+        # engine keep the part it has as the whole file).
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", "1000000")
+        self.end_headers()
+        self.wfile.write(b"x" * 4096)
+        self.wfile.flush()
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not os.path.exists(broken_new + ".wkdownload"):
+            time.sleep(0.05)
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+        broken_sent.set()
+
+    def finish(self):
+        if not getattr(self, "path", "").startswith("/broken.bin"):
+            super().finish()
+
+
+broken_sent = threading.Event()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=pages))
+threading.Thread(target=server.serve_forever, daemon=True).start()
+page = f"http://127.0.0.1:{server.server_address[1]}/download.html"
+
+
+def saved(name):
+    """The content of a finished download in the folder (None while absent or unfinished)."""
+    path = os.path.join(downloads, name)
+    if os.path.exists(path + ".wkdownload") or not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+with desk.Program() as p:
+    p.wait_launcher()
+    p.invoke(desk.LAUNCHER, "open_browser", {"url": page})
+    window = desk.wait_until(lambda: desk.x.windows("^下载$", visible_only=True), 40, "the browser window")[0]
+    desk.wait_until(lambda: p.eval(page, "document.readyState") == "complete", what="the page to load")
+
+    # The page clicks its own link before the user touched it.
+    p.eval(page, "document.getElementById('scripted').click(); true")
+
+    click_in_content(p, page, window, "#notes")
+    c.equal(desk.wait_until(lambda: saved("notes (1).txt"), 40, "notes (1).txt"), payload,
+            "the download beside an existing notes.txt is saved as notes (1).txt")
+    click_in_content(p, page, window, "#bashrc")
+    c.equal(desk.wait_until(lambda: saved("bashrc"), 40, "bashrc"), payload, '".bashrc" is saved as "bashrc"')
+    click_in_content(p, page, window, "#dotdot")
+    c.equal(desk.wait_until(lambda: saved("x"), 40, "x"), payload, '"../../x" is saved as "x" in the folder')
+
+    for path, content in users.items():
+        with open(path, "rb") as f:
+            c.equal(f.read(), content, f"{path} is unchanged")
+    c.check(outside_existed or not os.path.exists(outside), "nothing was written outside the download folder")
+    c.equal(sorted(n for n in os.listdir(downloads) if n.startswith("scripted")), [],
+            "the link the page clicked by itself downloaded nothing")
+
+    click_in_content(p, page, window, "#broken")
+    c.check(broken_sent.wait(40 * desk.TIMEOUT_SCALE), "the broken download was under way when it broke off")
+    desk.wait_until(lambda: not os.path.exists(broken_new) and not os.path.exists(broken_new + ".wkdownload"), 40,
+                    "the broken download's files to go")
+    c.check(True, "a download that breaks off leaves no file of its own behind")
+    with open(os.path.join(downloads, "broken.bin"), "rb") as f:
+        c.equal(f.read(), users[os.path.join(downloads, "broken.bin")], "the older broken.bin is unchanged")
+    c.equal(sorted(os.listdir(downloads)), sorted(["notes.txt", "notes (1).txt", "bashrc", "x", "broken.bin"]),
+            "the download folder holds the user's files and the three downloads")
+
+server.shutdown()
+sys.exit(c.done())
