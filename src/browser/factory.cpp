@@ -1,10 +1,10 @@
 #include "browser/factory.h"
 
 #include <algorithm>
-#include <cassert>
 #include <memory>
 #include <utility>
 
+#include "base/check.h"
 #include "base/json/write.h"
 #include "base/runtime/channel.h"
 #include "base/runtime/runtime.h"
@@ -83,7 +83,7 @@ Result<Url> check_browsing_url(std::string_view text) {
 
 Result<BrowserOpenResult> open_browser_window(App& app, std::optional<std::string> url) {
   // On the main thread the wait below would never end.
-  assert(!app.is_main_thread());
+  WISPANE_CHECK(!app.is_main_thread(), "open_browser_window waits for the main thread, so it runs off it");
   auto [sender, receiver] = make_oneshot<Result<BrowserOpenResult>>();
   // The framework's queue copies closures, and the sender must not be copied.
   auto reply = std::make_shared<OneShotSender<Result<BrowserOpenResult>>>(std::move(sender));
@@ -97,7 +97,7 @@ Result<BrowserOpenResult> open_browser_window(App& app, std::optional<std::strin
 }
 
 Result<BrowserOpenResult> create_browser_on_main_thread(App& app, std::optional<std::string> url) {
-  assert(app.is_main_thread());
+  WISPANE_CHECK(app.is_main_thread(), "create_browser_on_main_thread runs on the main thread");
   const Url address = TRY(check_browsing_url(url ? std::string_view(*url) : default_start_url));
   auto& manager = app.state<BrowserManager>();
   const std::uint64_t id = TRY(take_next_browser_id(manager));
@@ -112,7 +112,7 @@ Result<BrowserOpenResult> create_browser_on_main_thread(App& app, std::optional<
 
 Result<WindowRecord> build_browser_window(App& app, const BrowserLabels& labels, const Url& url,
                                           const WindowRecord* saved) {
-  assert(app.is_main_thread());
+  WISPANE_CHECK(app.is_main_thread(), "build_browser_window runs on the main thread");
   auto window = TRY(app.create_window(browser_window_settings(labels, saved)));
   if (saved) {
     TRY(window->set_inner_size({saved->width, saved->height}));

@@ -44,11 +44,6 @@ std::uint64_t saturating_increment(std::uint64_t value) {
 
 bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
 
-void diag_for_browser(std::string_view key, std::uint64_t id, std::string_view error) {
-  const std::string id_text = std::to_string(id);
-  diag_fields(key, {{"id", id_text}, {"error", error}});
-}
-
 // The history entry of a finished load: titled with the page's title when one
 // arrived during the load, else with its address.
 void record_visit(App& app, std::uint64_t id) {

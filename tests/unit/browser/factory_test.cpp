@@ -261,6 +261,13 @@ TEST_F(Factory, OpensFromAWorkerThroughTheMainThread) {
   EXPECT_TRUE(window_of(1));
 }
 
+// On the main thread its wait could never end; the check holds in every build.
+TEST(FactoryDeathTest, OpeningOnTheMainThreadStopsTheProgram) {
+  fake::FakeApp app;
+  EXPECT_DEATH((void)open_browser_window(app, std::nullopt),
+               "check failed: open_browser_window waits for the main thread");
+}
+
 TEST_F(Factory, ReportsAClosureThatNeverRanOrCouldNotBePosted) {
   Result<BrowserOpenResult> dropped = Error{"pending"};
   std::thread worker([&] { dropped = open_browser_window(m_app, std::nullopt); });
