@@ -1,6 +1,7 @@
 // save_app_data of a full snapshot beside the floor it cannot beat (writing the
 // same bytes by plain write + fsync + rename + folder fsync), and loading the
-// same file at start. Goals: save <= 1.2x the floor; load <= 5 ms.
+// same file at start, and at 1x, 10x and 100x the seeded data. Goals: save <=
+// 1.2x the floor; load <= 5 ms; the scaled loads linear, 100x <= 50 ms.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "storage/codec.h"
 #include "storage/load.h"
@@ -99,18 +101,35 @@ void BM_SaveBesideFloor(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Clock::duration plain{}, save{};
   bool keep = false;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    plain_durable_write(dir / "plain" / "app-data.json", bytes);
-    auto t1 = Clock::now();
+  // The two alternate which goes first, so that neither always meets the disk
+  // just after the other's flush.
+  bool floor_first = true;
+  auto save_once = [&] {
     auto r = save_app_data(store, [&](AppDataSnapshot& s) -> Result<bool> {
       s.settings.keep_running_after_last_window = keep = !keep;
       return keep;
     });
-    auto t2 = Clock::now();
     if (!r) std::abort();
-    plain += t1 - t0;
-    save += t2 - t1;
+  };
+  for (auto _ : state) {
+    if (floor_first) {
+      auto t0 = Clock::now();
+      plain_durable_write(dir / "plain" / "app-data.json", bytes);
+      auto t1 = Clock::now();
+      save_once();
+      auto t2 = Clock::now();
+      plain += t1 - t0;
+      save += t2 - t1;
+    } else {
+      auto t0 = Clock::now();
+      save_once();
+      auto t1 = Clock::now();
+      plain_durable_write(dir / "plain" / "app-data.json", bytes);
+      auto t2 = Clock::now();
+      save += t1 - t0;
+      plain += t2 - t1;
+    }
+    floor_first = !floor_first;
   }
   auto ms = [&](Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
@@ -143,6 +162,41 @@ void BM_LoadAppData(benchmark::State& state) {
   }
 }
 
+// The seeded data (the built-in category with its 21 bookmarks) `times` over:
+// each further copy is a category of its own holding the same 21 sites under
+// addresses of their own, so nothing is dropped as a duplicate on loading.
+AppDataSnapshot seeded_times(int times) {
+  AppDataSnapshot s = default_app_data();
+  seed_default_bookmarks(s);
+  const std::vector<Bookmark> seeded = s.bookmarks;
+  for (int k = 1; k < times; ++k) {
+    const std::string category = "c-1765860000000-" + std::to_string(k);
+    s.bookmark_categories.push_back({category, "分类 " + std::to_string(k), static_cast<uint32_t>(k), 1765860000000});
+    for (const Bookmark& b : seeded) {
+      Bookmark copy = b;
+      copy.id = b.id + "-" + std::to_string(k);
+      copy.url = b.url + "?copy=" + std::to_string(k);
+      copy.category_id = category;
+      s.bookmarks.push_back(std::move(copy));
+    }
+  }
+  return s;
+}
+
+// Loading the seeded data at 1x, 10x and 100x: the time should grow with the
+// size, no faster.
+void BM_LoadSeededTimes(benchmark::State& state) {
+  const int times = static_cast<int>(state.range(0));
+  fs::path dir = bench_dir() / ("load-x" + std::to_string(times));
+  fs::create_directories(dir);
+  if (!store_app_data(dir / "app-data.json", seeded_times(times))) std::abort();
+  for (auto _ : state) {
+    auto store = load_app_data(dir);
+    benchmark::DoNotOptimize(store);
+  }
+  state.counters["bookmarks"] = static_cast<double>(21 * times);
+}
+
 // The disk's speed drifts on a shared machine, so the floor and the save run
 // in turns (--benchmark_repetitions) and are compared run by run.
 BENCHMARK(BM_PlainWriteFsyncRename)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
@@ -150,6 +204,7 @@ BENCHMARK(BM_SaveAppData)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 BENCHMARK(BM_SaveBesideFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 BENCHMARK(BM_BackupAndEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAppData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSeededTimes)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

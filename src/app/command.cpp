@@ -1,6 +1,8 @@
 #include "app/command.h"
 
+#include "base/runtime/runtime.h"
 #include "browser/caller_labels.h"
+#include "storage/store.h"
 
 namespace wispane {
 
@@ -19,6 +21,10 @@ Result<std::shared_ptr<WebView>> caller_content_webview(App& app, const CallerPa
 namespace detail {
 
 BrowserManager& browser_manager(App& app) { return app.state<BrowserManager>(); }
+
+void post_storage_body(App& app, Task body) {
+  app.state<AppDataStore>().writes.post(app.state<Runtime>(), std::move(body));
+}
 
 }  // namespace detail
 

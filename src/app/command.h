@@ -19,6 +19,7 @@
 
 #include "app/caller_checks.h"
 #include "base/json/decode.h"
+#include "base/runtime/task.h"
 #include "base/result.h"
 #include "browser/manager.h"
 #include "platform/app.h"
@@ -28,6 +29,10 @@ namespace wispane {
 enum class Runs {
   MainThread,  // to its answer inside the dispatcher's call, on the main thread
   Task,        // as a task on the worker pool, answering when it ends
+  // Arguments and caller check on the main thread, at once; the body, which
+  // writes "app-data.json", in the store's write queue on a worker, answering
+  // once its write is done. No frame of the user interface waits for the disk.
+  Storage,
 };
 
 enum class CallerCheck {
@@ -154,25 +159,43 @@ Status decode_arguments(Tuple& values, const Specs& specs, const json::Value& ar
   }
 }
 
+// Queues a storage command's body in the app-data store's write queue.
+void post_storage_body(App& app, Task body);
+
 }  // namespace detail
 
 // Builds one row. `Body` is called as body(context, argument values...) and
 // answers the command's JSON value or its error text.
 template <CallerCheck Check, typename Body, typename... Specs>
 CommandRow command(std::string_view name, Runs runs, Body body, Specs... specs) {
+  using Values = std::tuple<typename Specs::value_type...>;
   std::tuple<Specs...> spec_tuple(specs...);
-  CommandHandler handler = [name, body, specs = spec_tuple](App& app, Invocation& invocation) {
-    auto answer = [&]() -> CommandReply {
-      std::tuple<typename Specs::value_type...> values;
+  CommandHandler handler = [name, runs, body, specs = spec_tuple](App& app, Invocation& invocation) {
+    Values values;
+    CommandContext context{app, invocation, InvocationCaller(invocation), std::nullopt, nullptr};
+    Status admitted = [&]() -> Status {
       TRY(detail::decode_arguments(values, specs, invocation.args(), name));
-      CommandContext context{app, invocation, InvocationCaller(invocation), std::nullopt, nullptr};
-      TRY(detail::run_caller_check<Check>(context, values));
-      return std::apply([&](auto&... v) -> CommandReply { return body(context, v...); }, values);
+      return detail::run_caller_check<Check>(context, values);
     }();
+    if (!admitted) return invocation.reply().send(CommandReply(Error{std::move(admitted).error()}));
+    if (runs == Runs::Storage) {
+      // The checked caller goes with the body; the invocation, with its reply, too.
+      detail::post_storage_body(
+          app, Task([&app, body, values = std::move(values), browser = context.browser,
+                     content = context.content_webview, taken = std::move(invocation)]() mutable {
+            CommandContext queued{app, taken, InvocationCaller(taken), browser, content};
+            const CommandReply answer =
+                std::apply([&](auto&... v) -> CommandReply { return body(queued, v...); }, values);
+            taken.reply().send(answer);
+          }));
+      return;
+    }
+    const CommandReply answer =
+        std::apply([&](auto&... v) -> CommandReply { return body(context, v...); }, values);
     invocation.reply().send(answer);
   };
   ArgumentDecoder decoder = [name, specs = spec_tuple](const json::Value& args) -> Status {
-    std::tuple<typename Specs::value_type...> values;
+    Values values;
     return detail::decode_arguments(values, specs, args, name);
   };
   return CommandRow{name, runs, Check, std::move(handler), std::move(decoder)};

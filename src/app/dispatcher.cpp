@@ -40,6 +40,8 @@ using C = CommandContext;
 using Text = const std::string&;
 using TextOrNull = const std::optional<std::string>&;
 constexpr Runs kMain = Runs::MainThread;
+// The commands that write "app-data.json".
+constexpr Runs kStore = Runs::Storage;
 
 // One row per command: adding a command is one line here plus its body.
 std::vector<CommandRow> build_command_table() {
@@ -111,14 +113,14 @@ std::vector<CommandRow> build_command_table() {
           number_arg("opacity")),
       // Bookmarks.
       command<LocalMain>("list_bookmarks", kMain, [](C& c) { return list_bookmarks(app_data(c)); }),
-      command<Toolbar>("add_current_bookmark", kMain, &add_current_bookmark_command),
-      command<LocalMain>("rename_bookmark", kMain,
+      command<Toolbar>("add_current_bookmark", kStore, &add_current_bookmark_command),
+      command<LocalMain>("rename_bookmark", kStore,
                          [](C& c, Text id, Text title) { return rename_bookmark(app_data(c), id, title); },
                          text_arg("id"), text_arg("title")),
-      command<LocalMain>("delete_bookmark", kMain, [](C& c, Text id) { return delete_bookmark(app_data(c), id); },
+      command<LocalMain>("delete_bookmark", kStore, [](C& c, Text id) { return delete_bookmark(app_data(c), id); },
                          text_arg("id")),
       command<LocalMain>(
-          "move_bookmark", kMain,
+          "move_bookmark", kStore,
           [](C& c, Text id, TextOrNull category, std::uint32_t position) {
             return move_bookmark(app_data(c), id, category, position);
           },
@@ -127,31 +129,31 @@ std::vector<CommandRow> build_command_table() {
       command<LocalMain>("list_bookmark_categories", kMain,
                          [](C& c) { return list_bookmark_categories(app_data(c)); }),
       command<LocalMain>(
-          "create_bookmark_category", kMain,
+          "create_bookmark_category", kStore,
           [](C& c, Text title, std::uint32_t position) { return create_bookmark_category(app_data(c), title, position); },
           text_arg("title"), u32_arg("position")),
-      command<LocalMain>("rename_bookmark_category", kMain,
+      command<LocalMain>("rename_bookmark_category", kStore,
                          [](C& c, Text id, Text title) { return rename_bookmark_category(app_data(c), id, title); },
                          text_arg("id"), text_arg("title")),
-      command<LocalMain>("delete_bookmark_category", kMain,
+      command<LocalMain>("delete_bookmark_category", kStore,
                          [](C& c, Text id) { return delete_bookmark_category(app_data(c), id); }, text_arg("id")),
       command<LocalMain>(
-          "move_bookmark_category", kMain,
+          "move_bookmark_category", kStore,
           [](C& c, Text id, std::uint32_t position) { return move_bookmark_category(app_data(c), id, position); },
           text_arg("id"), u32_arg("position")),
       // History and settings.
       command<LocalMain>("list_history", kMain, [](C& c) { return list_history(app_data(c)); }),
-      command<Settings>("clear_history", kMain, [](C& c) { return clear_history(app_data(c)); }),
+      command<Settings>("clear_history", kStore, [](C& c) { return clear_history(app_data(c)); }),
       command<AppPage>("get_app_settings", kMain, [](C& c) { return get_app_settings(app_data(c)); }),
-      command<Settings>("set_search_engine", kMain,
+      command<Settings>("set_search_engine", kStore,
                         [](C& c, SearchEngine engine) { return set_search_engine(app_data(c), engine); },
                         enum_arg("engine", &read_search_engine)),
       command<Settings>(
-          "set_theme_preference", kMain,
+          "set_theme_preference", kStore,
           [](C& c, ThemePreference preference) { return set_theme_preference(app_data(c), preference); },
           enum_arg("preference", &read_theme_preference)),
       command<Settings>(
-          "set_keep_running_after_last_window", kMain,
+          "set_keep_running_after_last_window", kStore,
           [](C& c, bool keep_running) { return set_keep_running_after_last_window(app_data(c), keep_running); },
           bool_arg("keepRunning")),
       command<Settings>("get_autostart_enabled", kMain, [](C& c) { return get_autostart_enabled(autostart(c)); }),
@@ -160,7 +162,7 @@ std::vector<CommandRow> build_command_table() {
                         bool_arg("enabled")),
       command<LocalMain>("show_settings_window", kMain, [](C& c) { return show_settings_window_command(c.app); }),
       // Global shortcut, runtime state and updates.
-      command<Settings>("set_global_shortcut", kMain,
+      command<Settings>("set_global_shortcut", kStore,
                         [](C& c, Text shortcut) { return set_global_shortcut(c.app, shortcut); },
                         text_arg("shortcut")),
       command<LocalMain>("get_runtime_info", kMain, &get_runtime_info_command),
@@ -201,7 +203,8 @@ bool invoke_handler(App& app, Invocation& invocation) { return dispatch_command(
 bool dispatch_command(App& app, std::span<const CommandRow> table, Invocation& invocation) {
   const CommandRow* row = find_command(table, invocation.command());
   if (!row) return false;
-  if (row->runs == Runs::MainThread) {
+  if (row->runs != Runs::Task) {
+    // A storage command is admitted here and queues its own body.
     row->handler(app, invocation);
     return true;
   }

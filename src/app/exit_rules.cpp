@@ -1,11 +1,18 @@
 #include "app/exit_rules.h"
 
+#include <chrono>
+
 #include "base/diag.h"
 #include "platform/global_shortcut.h"
+#include "storage/store.h"
 #include "window/state.h"
 #include "window/visibility.h"
 
 namespace wispane {
+
+namespace {
+constexpr std::chrono::milliseconds kExitWriteWait{3000};
+}  // namespace
 
 void on_run_event(App& app, RunEvent& event) {
   if (event.kind != RunEventKind::ExitRequested) return;
@@ -21,6 +28,10 @@ void on_run_event(App& app, RunEvent& event) {
   auto& store = app.state<WindowStateStore>();
   store.mark_exiting();
   if (auto saved = save_window_state(store); !saved) diag("WINDOW_STATE_EXIT_ERROR", saved.error());
+  // The app-data changes still in the write queue (a history entry of a page
+  // that just loaded) reach the disk before the loop ends. The wait is bounded:
+  // a queued change that needs the main thread cannot run while it waits here.
+  if (auto* app_data = app.try_state<AppDataStore>()) (void)app_data->writes.wait_idle(kExitWriteWait);
 }
 
 void on_window_event(App&, Window& window, WindowEvent& event) {

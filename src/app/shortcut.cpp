@@ -18,8 +18,10 @@ namespace wispane {
 
 namespace {
 
+// The key grabs belong to the main thread; set_global_shortcut runs in the
+// app-data write queue and hands them over.
 Status unregister_global_shortcut(App& app, std::string_view text) {
-  return app.state<GlobalShortcuts>().unregister_shortcut(text);
+  return app.call_on_main([&app, text] { return app.state<GlobalShortcuts>().unregister_shortcut(text); });
 }
 
 // One press: the target browser window is hidden when visible, else brought
@@ -37,10 +39,12 @@ Status toggle_target_browser(App& app) {
 Status register_global_shortcut(App& app, std::string_view text) {
   // The handler holds the application by reference: the facility and its
   // handlers go with the application at the end of the run.
-  Status registered = app.state<GlobalShortcuts>().register_shortcut(
-      text, [&app](const KeyCombination& combination, ShortcutEvent event) {
-        on_global_shortcut(app, combination, event);
-      });
+  Status registered = app.call_on_main([&app, text] {
+    return app.state<GlobalShortcuts>().register_shortcut(
+        text, [&app](const KeyCombination& combination, ShortcutEvent event) {
+          on_global_shortcut(app, combination, event);
+        });
+  });
   if (!registered) return Error{std::string(text) + " 注册失败：" + registered.error()};
   return ok();
 }

@@ -44,6 +44,15 @@ std::uint64_t saturating_increment(std::uint64_t value) {
 
 bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
 
+// Hands a history change to the app-data write queue: the page's load or title
+// event returns at once and no frame waits for the disk. The queue keeps the
+// order, so a title always finds the entry of the load before it.
+template <typename Change>
+void queue_history_change(App& app, Change change) {
+  AppDataStore& store = app.state<AppDataStore>();
+  store.writes.post(app.state<Runtime>(), Task([&store, change = std::move(change)]() mutable { change(store); }));
+}
+
 // The history entry of a finished load: titled with the page's title when one
 // arrived during the load, else with its address.
 void record_visit(App& app, std::uint64_t id) {
@@ -51,11 +60,13 @@ void record_visit(App& app, std::uint64_t id) {
   if (!url_and_title) return;
   const std::string& url = url_and_title->first;
   const std::string& title = url_and_title->second;
-  Status recorded = [&]() -> Status {
-    std::string stored_url = TRY(validate_stored_url(url));
-    const std::string& source = is_blank(title) ? url : title;
-    std::string stored_title = TRY(validate_text(source, max_title_length, title_length_message));
-    return save_app_data(app.state<AppDataStore>(), [&](AppDataSnapshot& data) -> Status {
+  auto stored_url = validate_stored_url(url);
+  if (!stored_url) return diag_for_browser("HISTORY_RECORD_ERROR", id, stored_url.error());
+  auto stored_title = validate_text(is_blank(title) ? url : title, max_title_length, title_length_message);
+  if (!stored_title) return diag_for_browser("HISTORY_RECORD_ERROR", id, stored_title.error());
+  queue_history_change(app, [id, stored_url = std::move(stored_url).value(),
+                             stored_title = std::move(stored_title).value()](AppDataStore& store) mutable {
+    Status recorded = save_app_data(store, [&](AppDataSnapshot& data) -> Status {
       HistoryEntry entry;
       entry.id = make_unused_record_id('h', [&](const std::string& candidate) {
         return std::any_of(data.history.begin(), data.history.end(),
@@ -68,8 +79,8 @@ void record_visit(App& app, std::uint64_t id) {
       cap_history(data.history);
       return ok();
     });
-  }();
-  if (!recorded) diag_for_browser("HISTORY_RECORD_ERROR", id, recorded.error());
+    if (!recorded) diag_for_browser("HISTORY_RECORD_ERROR", id, recorded.error());
+  });
 }
 
 // A title that arrives after the load finished corrects the newest history
@@ -81,12 +92,15 @@ void retitle_history(App& app, std::uint64_t id, const std::string& title) {
   if (!stored_url) return;
   auto stored_title = validate_text(title, max_title_length, title_length_message);
   if (!stored_title) return;
-  (void)save_app_data(app.state<AppDataStore>(), [&](AppDataSnapshot& data) -> Status {
-    auto newest = std::find_if(data.history.begin(), data.history.end(),
-                               [&](const HistoryEntry& e) { return e.url == *stored_url; });
-    if (newest == data.history.end()) return Error{std::string(kHistoryEntryMissingText)};
-    newest->title = *stored_title;
-    return ok();
+  queue_history_change(app, [stored_url = std::move(stored_url).value(),
+                             stored_title = std::move(stored_title).value()](AppDataStore& store) {
+    (void)save_app_data(store, [&](AppDataSnapshot& data) -> Status {
+      auto newest = std::find_if(data.history.begin(), data.history.end(),
+                                 [&](const HistoryEntry& e) { return e.url == stored_url; });
+      if (newest == data.history.end()) return Error{std::string(kHistoryEntryMissingText)};
+      newest->title = stored_title;
+      return ok();
+    });
   });
 }
 

@@ -120,6 +120,7 @@ Result<json::Value> set_browser_hide_mode(App& app, const BrowserLabels& browser
   auto& visibility = app.state<VisibilityController>();
   if (mode == HideMode::leave) mark_pointer_entered(visibility, browser.browser_id);
   else reset_pointer_entered(visibility, browser.browser_id);
+  wake_auto_hide_watcher(app, browser.browser_id);
   return json::Value(write_hide_mode(mode));
 }
 

@@ -2,9 +2,15 @@
 
 // AppDataStore: the snapshot in memory for the whole run, and the one change
 // operation through which every change is made and written before the caller
-// answers. Lock order: write_lock before the data lock, never the reverse; both
-// are held across encoding and the file write, so a reader waits for a write
-// to finish and a second change waits for the first one's write.
+// answers. Lock order: write_lock before the data lock, never the reverse. The
+// write lock is held across the change, the encoding and the file write, so a
+// second change waits for the first one's write; the change works on a copy
+// that replaces the snapshot only once it is on the disk, so a reader never
+// waits for a disk and never sees a change that is not written yet.
+//
+// The changes of commands and of the history go through `writes`, a queue on
+// the worker threads, so that no write keeps the main thread (and every frame
+// of the user interface) waiting for the disk.
 
 #include <filesystem>
 #include <string_view>
@@ -13,6 +19,7 @@
 
 #include "base/guarded.h"
 #include "base/result.h"
+#include "base/runtime/serial_queue.h"
 #include "storage/model.h"
 
 namespace wispane {
@@ -33,6 +40,8 @@ struct AppDataStore {
   Guarded<AppDataSnapshot> snapshot;
   // Serialises changes and file writes; guards nothing itself.
   Guarded<NoData> write_lock;
+  // Where changes run off the main thread, one after the other in the order asked.
+  SerialQueue writes;
 };
 
 using AppDataGuard = Guarded<AppDataSnapshot>::Guard;
@@ -51,29 +60,29 @@ Status write_app_data(const std::filesystem::path& path, std::string_view bytes)
 // Encodes `snapshot` and writes it to `path`.
 Status store_app_data(const std::filesystem::path& path, const AppDataSnapshot& snapshot);
 
-// The change protocol. `change(AppDataSnapshot&)` edits the snapshot in place
-// and answers the command's reply or an error text (a Result). The snapshot is
-// backed up before the change and put back when the change, the encoding or
-// the write fails, so memory always equals the file's last good content.
+// The change protocol. `change(AppDataSnapshot&)` edits the snapshot and answers
+// the command's reply or an error text (a Result). It runs on a copy taken under
+// the write lock; the copy becomes the snapshot only once it is written, so
+// when the change, the encoding or the write fails, memory still equals the
+// file's last good content. The data lock is held only to copy and to swap.
 template <typename Change>
 auto save_app_data(AppDataStore& store, Change&& change) -> std::invoke_result_t<Change&, AppDataSnapshot&> {
   using Reply = std::invoke_result_t<Change&, AppDataSnapshot&>;
   auto write_guard = store.write_lock.lock();
   if (!write_guard) return Error{write_guard.error()};
+  AppDataSnapshot working;
+  {
+    auto data = lock_app_data(store);
+    if (!data) return Error{data.error()};
+    working = **data;
+  }
+  Reply reply = change(working);
+  if (!reply) return reply;
+  Status stored = store_app_data(store.path, working);
+  if (!stored) return Error{stored.error()};
   auto data = lock_app_data(store);
   if (!data) return Error{data.error()};
-  AppDataSnapshot& snapshot = **data;
-  AppDataSnapshot backup = snapshot;
-  Reply reply = change(snapshot);
-  if (!reply) {
-    snapshot = std::move(backup);
-    return reply;
-  }
-  Status stored = store_app_data(store.path, snapshot);
-  if (!stored) {
-    snapshot = std::move(backup);
-    return Error{stored.error()};
-  }
+  **data = std::move(working);
   // The guards release the data lock first, then the write lock.
   return reply;
 }

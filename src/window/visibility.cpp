@@ -17,7 +17,7 @@ namespace {
 
 // Whether the pointer is over the window's outer frame (right and bottom edges
 // outside). What cannot be read counts as inside: better a window that stays
-// than one that vanishes under the user's hand.
+// than one that vanishes under the user's hand. Runs on the main thread.
 bool pointer_inside(App& app, Window& window) {
   auto pointer = app.cursor_position();
   if (!pointer) return true;
@@ -28,6 +28,37 @@ bool pointer_inside(App& app, Window& window) {
   const double px = pointer->x, py = pointer->y;
   const double x = position->x, y = position->y;
   return x <= px && px < x + size->width && y <= py && py < y + size->height;
+}
+
+struct PointerLook {
+  bool inside = true;
+  bool visible = false;  // false also when the query failed
+};
+
+// The pointer and the window as one visit of the main thread: the four
+// queries answered in one go, instead of four waits for the main loop.
+PointerLook look_at_pointer(App& app, Window& window) {
+  auto look = app.call_on_main([&app, &window] {
+    PointerLook seen;
+    seen.inside = pointer_inside(app, window);
+    auto visible = window.is_visible();
+    seen.visible = visible && *visible;
+    return seen;
+  });
+  return look ? *look : PointerLook{};
+}
+
+// Parks the watcher when the mode is still none. The mode is read again under
+// the parked lock, so a switch to leave in between is never missed: either this
+// read sees leave, or the switch's wake finds the watcher parked. A poisoned
+// lock keeps the watcher looking, as it did before it could park.
+bool park_if_mode_none(App& app, std::uint64_t id) {
+  auto parked = app.state<VisibilityController>().parked_watchers.lock();
+  if (!parked) return false;
+  auto record = find_window_state(app.state<WindowStateStore>(), id);
+  if (!record || record->hide_mode != HideMode::none) return false;
+  (*parked)->insert(id);
+  return true;
 }
 
 bool pointer_has_entered(VisibilityController& controller, std::uint64_t id) {
@@ -78,6 +109,7 @@ void forget_browser_visibility(VisibilityController& controller, std::uint64_t i
   if (auto deadlines = controller.suppress_until.lock()) (*deadlines)->erase(id);
   if (auto flags = controller.pointer_entered.lock()) (*flags)->erase(id);
   if (auto sources = controller.interaction_sources.lock()) clear_interaction_sources(**sources, id);
+  if (auto parked = controller.parked_watchers.lock()) (*parked)->erase(id);
 }
 
 Status pause_media_script(WebView& content) { return content.eval(std::string(kMediaPauseScript)); }
@@ -88,6 +120,12 @@ void run_auto_hide_watcher(App& app, std::uint64_t id) {
   }));
 }
 
+void wake_auto_hide_watcher(App& app, std::uint64_t id) {
+  bool was_parked = false;
+  if (auto parked = app.state<VisibilityController>().parked_watchers.lock()) was_parked = (*parked)->erase(id) > 0;
+  if (was_parked) run_auto_hide_watcher(app, id);
+}
+
 WatcherStep auto_hide_tick(App& app, std::uint64_t id) {
   auto& visibility = app.state<VisibilityController>();
   if (visibility.quitting.load()) return WatcherStep::End;
@@ -95,19 +133,21 @@ WatcherStep auto_hide_tick(App& app, std::uint64_t id) {
   if (!record) return WatcherStep::End;
   auto window = browser_window_by_id(app, id);
   if (!window) return WatcherStep::End;
+  // In mode none nothing is decided, and whether the pointer was inside meanwhile
+  // matters to nobody: the switch to leave marks the window as entered itself.
+  if (record->hide_mode == HideMode::none && park_if_mode_none(app, id)) return WatcherStep::Park;
 
   const MonotonicClock::Duration now = visibility.clock().now();
-  const bool inside = pointer_inside(app, **window);
-  if (inside) mark_pointer_entered(visibility, id);
+  const PointerLook look = look_at_pointer(app, **window);
+  if (look.inside) mark_pointer_entered(visibility, id);
   if (record->hide_mode == HideMode::none) return WatcherStep::Continue;
 
-  auto visible = (*window)->is_visible();
-  if (!visible || !*visible) return WatcherStep::Continue;
+  if (!look.visible) return WatcherStep::Continue;
   // One table at a time, each lock released before the next is taken.
   if (!pointer_has_entered(visibility, id)) return WatcherStep::Continue;
   if (has_interaction_sources(visibility, id)) return WatcherStep::Continue;
   const bool suppressed = is_suppressed(visibility, id, now);
-  if (inside || suppressed) return WatcherStep::Continue;
+  if (look.inside || suppressed) return WatcherStep::Continue;
 
   if (Status hidden = hide_browser_window(app, id, **window); !hidden)
     diag_for_browser("AUTO_HIDE_ERROR", id, hidden.error());

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/clock.h"
 #include "base/guarded.h"
@@ -33,6 +34,7 @@ class VisibilityController {
   using PointerEnteredFlags = std::unordered_map<std::uint64_t, bool>;
   // A browser has an entry only while its set is non-empty.
   using InteractionSources = std::unordered_map<std::uint64_t, std::set<std::string>>;
+  using ParkedWatchers = std::unordered_set<std::uint64_t>;
 
   // `clock` gives the instants of the suppression deadlines; tests pass a
   // ManualClock. It must outlive the controller.
@@ -40,6 +42,7 @@ class VisibilityController {
       : suppress_until("自动隐藏抑制状态不可用"),
         pointer_entered("指针进入状态不可用"),
         interaction_sources("交互抑制状态不可用"),
+        parked_watchers("自动隐藏观察状态不可用"),
         m_clock(clock) {}
   VisibilityController(const VisibilityController&) = delete;
   VisibilityController& operator=(const VisibilityController&) = delete;
@@ -50,6 +53,9 @@ class VisibilityController {
   Guarded<SuppressionDeadlines> suppress_until;
   Guarded<PointerEnteredFlags> pointer_entered;
   Guarded<InteractionSources> interaction_sources;
+  // The browsers whose watcher sleeps until its window is switched to leave: a
+  // window in mode none has nothing to watch, so it costs no wake-up at all.
+  Guarded<ParkedWatchers> parked_watchers;
   // Set once the program has decided to end; never cleared.
   std::atomic<bool> quitting{false};
 
@@ -86,8 +92,8 @@ void suppress_auto_hide(VisibilityController& controller, std::uint64_t id, cons
 // Removes the browser's interaction sources; the caller holds their lock.
 void clear_interaction_sources(VisibilityController::InteractionSources& sources, std::uint64_t id);
 
-// Removes the browser from the three tables, each under its own lock, one after
-// the other; a table whose lock is unusable is skipped.
+// Removes the browser from the tables (and its parked watcher), each under its
+// own lock, one after the other; a table whose lock is unusable is skipped.
 void forget_browser_visibility(VisibilityController& controller, std::uint64_t id);
 
 // Queues the media pause script in a content page; its result is not awaited.
@@ -98,11 +104,18 @@ Status pause_media_script(WebView& content);
 // after the start) it decides whether to hide the window; it ends by itself
 // when the program quits, the window's saved record goes or the window is gone.
 // Each look is a timed task of its own, so a watcher holds no thread between looks.
+// While the window's mode is none the watcher is parked: it takes no look until
+// wake_auto_hide_watcher is called after a switch to leave.
 void run_auto_hide_watcher(App& app, std::uint64_t id);
 
-enum class WatcherStep { Continue, End };
+// Starts a parked watcher again, its next look 100 ms from now; does nothing
+// for a watcher that is not parked. Called after the window's mode was set.
+void wake_auto_hide_watcher(App& app, std::uint64_t id);
 
-// One look of the watcher (the steps after its sleep); answers whether it goes on.
+enum class WatcherStep { Continue, End, Park };
+
+// One look of the watcher (the steps after its sleep); answers whether it goes
+// on, ends, or parks because the mode is none (it is then in parked_watchers).
 WatcherStep auto_hide_tick(App& app, std::uint64_t id);
 
 // Pauses the page's media (a failure is written as

@@ -4,22 +4,17 @@ as a user does them."""
 import desk
 
 
-def centre_of(p, view, selector):
-    return p.eval(view, "(() => { const r = document.querySelector(%r).getBoundingClientRect();"
-                        " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector)
-
-
 def click_element(p, view, window, selector):
     """Clicks the middle of an element of a view placed at the window's top-left
     corner (the launcher, a toolbar)."""
-    x, y = centre_of(p, view, selector)
+    x, y = p.element_centre(view, selector)
     desk.x.click(window.x + x, window.y + y)
 
 
 def click_in_content(p, view, window, selector):
     """Clicks an element of a content page, which fills the window below its toolbar."""
     offset = window.h - p.eval(view, "window.innerHeight")
-    x, y = centre_of(p, view, selector)
+    x, y = p.element_centre(view, selector)
     desk.x.click(window.x + x, window.y + offset + y)
 
 

@@ -23,8 +23,9 @@ c = desk.Checks()
 srv = desk.PageServer(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages"))
 
 
-def race_loads():
-    return sum(1 for path in srv.requests if path.startswith("/pagehide_post.html"))
+def arrived(round_):
+    """The race page of this round is shown: it asks for this address once it has loaded."""
+    return f"/plain.html?arrived={round_}" in srv.requests
 
 
 def admitted():
@@ -37,11 +38,12 @@ def run_rounds(p, where, home_ready, what):
     home, ROUNDS times; answers how many rounds reached the race page."""
     reached = 0
     for round_ in range(ROUNDS):
-        loads = race_loads()
         race = srv.url(f"pagehide_post.html?post={POSTS}&round={round_}")
         p.eval(where, f"location.href = {json.dumps(race)}; true")
+        # Waiting for the race page to be shown, not merely requested: until it
+        # is, the view still shows its own page and would count as back home.
         try:
-            desk.wait_until(lambda: race_loads() > loads, 5, f"{what} to load the race page")
+            desk.wait_until(lambda: arrived(round_), 15, f"{what} to show the race page")
         except desk.Timeout:
             return reached
         reached += 1

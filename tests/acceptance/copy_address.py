@@ -18,8 +18,7 @@ address = srv.url("plain.html")
 
 
 def centre(p, where, selector):
-    return p.eval(where, "(() => { const r = document.querySelector(%r).getBoundingClientRect();"
-                         " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()" % selector)
+    return [round(v) for v in p.element_centre(where, selector)]
 
 
 def tooltip_windows():

@@ -272,7 +272,12 @@ class Program:
         if callable(where):
             hits = [t for t in views if where(t)]
         else:
-            hits = [t for t in views if t["url"] == where] or [t for t in views if where in t["url"]]
+            hits = [t for t in views if t["url"] == where]
+            # The launcher's address is the start of every local view's address:
+            # while the launcher is not listed (it is loading), a substring match
+            # would answer the settings view instead.
+            if not hits and where != LAUNCHER:
+                hits = [t for t in views if where in t["url"]]
         if len(hits) > 1:
             raise LookupError(f"{len(hits)} web views match {where!r}: {[t['url'] for t in hits]}")
         if not hits:

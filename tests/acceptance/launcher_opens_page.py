@@ -7,6 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import addressing  # noqa: E402
 import desk  # noqa: E402
 
 c = desk.Checks()
@@ -18,11 +19,7 @@ with desk.Program() as p:
     launcher = desk.wait_until(lambda: desk.x.windows("^Wispane$", visible_only=True), what="the launcher window")[0]
 
     # Click into the field as a user does, type the address and press Enter.
-    field = p.eval(desk.LAUNCHER, "(() => { const r = document.querySelector('#address-input')"
-                   ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-    desk.x.click(launcher.x + field[0], launcher.y + field[1])
-    desk.wait_until(lambda: p.eval(desk.LAUNCHER, "document.activeElement && document.activeElement.id") ==
-                    "address-input", what="the address field to take the focus")
+    addressing.click_field(p, desk.LAUNCHER, launcher, "#address-input")
     desk.x.type(address)
     desk.x.key("Return")
 

@@ -36,6 +36,13 @@ def press(box, label):
     desk.wait_until(lambda: not dialogs(), what=f"the dialog to close after {label}")
 
 
+def click_button(p, launcher, selector):
+    """Clicks a launcher button where it is now: the window list refreshes on
+    its own and can move the page between two clicks."""
+    x, y = button(p, selector)
+    desk.x.click(launcher.x + x, launcher.y + y)
+
+
 def button(p, selector):
     return p.eval(desk.LAUNCHER, "(() => { const e = document.querySelector(%r); e.scrollIntoView({ block: 'center' });"
                                  " const r = e.getBoundingClientRect();"
@@ -53,15 +60,14 @@ with desk.Program() as p:
     known = categories(p)
 
     # prompt(): 确定 with a typed name creates the category; 取消 sends nothing.
-    bx, by = button(p, "#add-category-button")
-    desk.x.click(launcher.x + bx, launcher.y + by)
+    click_button(p, launcher, "#add-category-button")
     box = dialog_for(launcher)
     desk.x.type("Reading")
     press(box, "确定")
     desk.wait_until(lambda: "Reading" in categories(p), what="the new category in app-data.json")
     desk.wait_until(lambda: "Reading" in p.eval(desk.LAUNCHER, "document.querySelector('#bookmark-category-list')"
                                                ".textContent"), what="the new category in the launcher")
-    desk.x.click(launcher.x + bx, launcher.y + by)
+    click_button(p, launcher, "#add-category-button")
     box = dialog_for(launcher)
     desk.x.type("Other")
     press(box, "取消")
@@ -73,12 +79,11 @@ with desk.Program() as p:
     # The browser window sits over the launcher; put it beside it.
     desk._run("xdotool", "windowmove", str(window.id), str(launcher.x + launcher.w + 20), str(launcher.y))
     desk.wait_until(lambda: desk.x.window(window.id).x > launcher.x + launcher.w, what="the browser window aside")
-    cx, cy = button(p, "#close-all-windows-button")
-    desk.x.click(launcher.x + cx, launcher.y + cy)
+    click_button(p, launcher, "#close-all-windows-button")
     box = dialog_for(launcher)
     press(box, "取消")
     c.check(desk.stays(lambda: desk.x.windows("^普通网页$", visible_only=True), 1.0), "取消 keeps the window")
-    desk.x.click(launcher.x + cx, launcher.y + cy)
+    click_button(p, launcher, "#close-all-windows-button")
     box = dialog_for(launcher)
     press(box, "确定")
     desk.wait_until(lambda: not desk.x.windows("^普通网页$", visible_only=True), what="确定 to close the window")

@@ -34,8 +34,7 @@ def window_of(i):
 def screen_point(p, i, selector):
     """The screen point at the middle of an element of window i's toolbar."""
     win = window_of(i)
-    x, y = p.eval(toolbar(i), "(() => { const r = document.querySelector(%r).getBoundingClientRect();"
-                              " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector)
+    x, y = p.element_centre(toolbar(i), selector)
     return win.x + x, win.y + y
 
 

@@ -38,8 +38,7 @@ def line_shows(p, text):
 with desk.Program() as p:
     p.wait_launcher()
     launcher = desk.wait_until(lambda: desk.x.windows("^Wispane$", visible_only=True), what="the launcher window")[0]
-    sx, sy = p.eval(desk.LAUNCHER, "(() => { const r = document.querySelector('#header-settings-button')"
-                                   ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+    sx, sy = p.element_centre(desk.LAUNCHER, "#header-settings-button")
     desk.x.click(launcher.x + sx, launcher.y + sy)
     settings = desk.wait_until(lambda: desk.x.windows("^设置 — Wispane$", visible_only=True), what="the settings window")[0]
     c.equal((settings.w, settings.h), (560, 520), "the settings window's size")

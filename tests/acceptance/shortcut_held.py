@@ -9,6 +9,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import addressing  # noqa: E402
 import desk  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -54,11 +55,7 @@ with desk.Program() as p:
 
     # The test means something only where held keys repeat: a letter held in
     # the launcher's address field comes out many times.
-    field = p.eval(desk.LAUNCHER, "(() => { const r = document.querySelector('#address-input')"
-                   ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-    desk.x.click(launcher.x + field[0], launcher.y + field[1])
-    desk.wait_until(lambda: p.eval(desk.LAUNCHER, "document.activeElement && document.activeElement.id") ==
-                    "address-input", what="the address field to take the focus")
+    addressing.click_field(p, desk.LAUNCHER, launcher, "#address-input")
     hold("a", 1.5)
     seen = []
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Browser windows on the fake platform with the real command dispatcher and
-// the launcher on the local origin: a test sends a main-thread command from a
-// page's label and reads the answer at once.
+// the launcher on the local origin: a test sends a command from a page's label
+// and reads the answer once the due tasks (the write queue) have run.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ class CommandFixture : public BrowserFixture {
   std::string call(const std::string& label, const std::string& command,
                    nlohmann::json args = nlohmann::json::object()) {
     auto reply = m_app.invoke(label, command, std::move(args));
+    m_runtime->run_due();  // a storage command answers from the write queue
     EXPECT_NE(reply->state(), fake::FakeReply::State::Pending) << command;
     EXPECT_EQ(reply->answers(), 1) << command;
     return reply->value();

@@ -335,6 +335,7 @@ TEST_F(Dispatcher, BookmarksThePageTheCallingToolbarsBrowserShows) {
     (*registry)->entries.at(5).title = "Example";
   }
   auto added = m_app.invoke("browser-toolbar-5", "add_current_bookmark");
+  run_tasks();  // the body runs in the app-data write queue, on a worker
   ASSERT_EQ(added->state(), FakeReply::State::Resolved) << added->value();
   auto bookmark = nlohmann::json::parse(added->value());
   EXPECT_EQ(bookmark["url"], kRemote);

@@ -273,6 +273,7 @@ class ShortcutCommands : public Shortcut {
 TEST_F(ShortcutCommands, RuntimeInfoReportsTheNewShortcutAfterAChange) {
   start_with("Ctrl+Alt+B");
   auto changed = m_app.invoke("settings", "set_global_shortcut", {{"shortcut", "Ctrl+Shift+K"}});
+  m_runtime->run_due();  // the change answers from the app-data write queue
   ASSERT_EQ(changed->state(), fake::FakeReply::State::Resolved) << changed->value();
   auto info = nlohmann::json::parse(m_app.invoke("main", "get_runtime_info")->value());
   EXPECT_EQ(info["shortcut"], "Ctrl+Shift+K");

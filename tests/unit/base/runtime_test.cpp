@@ -14,6 +14,7 @@
 #include "base/runtime/channel.h"
 #include "base/runtime/main_thread_queue.h"
 #include "base/runtime/manual_runtime.h"
+#include "base/runtime/serial_queue.h"
 
 namespace wispane {
 namespace {
@@ -176,6 +177,31 @@ TEST(MainThread, CallOnMainAnswersTheReplyTheRefusalOrTheDrop) {
   }
   main.refuse_with("事件循环已结束");
   EXPECT_EQ(ask().value().error(), "事件循环已结束");
+}
+
+TEST(SerialQueue, RunsTasksOneAtATimeInTheOrderPostedOnAPool) {
+  AsioRuntime runtime;
+  SerialQueue queue;
+  std::vector<int> order;  // touched by one task at a time, or the check below fails
+  std::atomic<int> running{0}, most{0};
+  for (int i = 0; i < 200; ++i) {
+    queue.post(runtime, Task([&, i] {
+      struct Leaving {
+        std::atomic<int>& count;
+        ~Leaving() { --count; }
+      } leaving{running};
+      most = std::max(most.load(), ++running);
+      if (i == 3) throw std::runtime_error("a failed task ends alone");
+      order.push_back(i);
+      if (i % 50 == 0) std::this_thread::sleep_for(1ms);
+    }));
+  }
+  ASSERT_TRUE(queue.wait_idle(kEventually));
+  EXPECT_EQ(most.load(), 1);
+  std::vector<int> expected;
+  for (int i = 0; i < 200; ++i)
+    if (i != 3) expected.push_back(i);
+  EXPECT_EQ(order, expected);
 }
 
 }  // namespace

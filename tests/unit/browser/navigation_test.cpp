@@ -59,7 +59,11 @@ class Navigation : public BrowserFixture {
     }
     return states;
   }
-  std::vector<HistoryEntry> history() { return app_data().history; }
+  // The history once the queued writes have run.
+  std::vector<HistoryEntry> history() {
+    m_runtime->run_due();
+    return app_data().history;
+  }
 
   std::shared_ptr<fake::FakeWebView> m_content;
   std::shared_ptr<fake::FakeWebView> m_toolbar;

@@ -29,8 +29,10 @@ class AutoHide : public BrowserFixture {
   }
 
   void tick(int looks = 1) { m_runtime->advance(looks * kAutoHidePeriod); }
+  // As the toolbar's command does it: the record, then the watcher woken.
   void set_mode(std::uint64_t id, HideMode mode) {
     ASSERT_TRUE(update_window_state_settings(*m_states, id, {.hide_mode = mode}));
+    wake_auto_hide_watcher(m_app, id);
   }
   void set_entered(std::uint64_t id, bool entered) { (**visibility().pointer_entered.lock())[id] = entered; }
   bool entered(std::uint64_t id) { return (**visibility().pointer_entered.lock())[id]; }
@@ -105,8 +107,8 @@ TEST_F(AutoHide, OneLookDecidesByModePointerFlagSourcesSuppressionAndVisibility)
     EXPECT_EQ(visible(1), row.shown && !row.hides);
     EXPECT_EQ(pauses(1) - pauses_before, row.hides ? 1 : 0);
     EXPECT_TRUE(m_lines.empty());
-    // A pointer inside (or unreadable) marks the window as entered in any mode.
-    if (!row.pointer || *row.pointer == kInside) {
+    // A pointer inside (or unreadable) marks a watched window as entered.
+    if (row.mode == HideMode::leave && (!row.pointer || *row.pointer == kInside)) {
       EXPECT_TRUE(entered(1));
     }
     m_lines.clear();
@@ -135,8 +137,32 @@ TEST_F(AutoHide, AWindowShownUnderThePointerHidesOnlyAfterThePointerEntersAndLea
 TEST_F(AutoHide, SwitchingToLeaveWithThePointerOutsideHidesOnTheNextLook) {
   m_app.set_cursor(kOutside);
   tick(3);
+  // In mode none the watcher sleeps: nothing is scheduled, however long it stays.
+  EXPECT_EQ(m_runtime->pending(), 0u);
   ASSERT_TRUE(set_browser_hide_mode(m_app, make_browser_labels(1), HideMode::leave));
   EXPECT_TRUE(entered(1));
+  tick();
+  EXPECT_FALSE(visible(1));
+}
+
+TEST_F(AutoHide, ModeNoneNeverHidesAndBackToLeaveWatchesAgain) {
+  const BrowserLabels labels = make_browser_labels(1);
+  ASSERT_TRUE(set_browser_hide_mode(m_app, labels, HideMode::leave));
+  ASSERT_TRUE(set_browser_hide_mode(m_app, labels, HideMode::none));
+  // Entering and leaving in mode none changes nothing, and a second switch to
+  // none leaves no second watcher behind.
+  enter_and_leave();
+  ASSERT_TRUE(set_browser_hide_mode(m_app, labels, HideMode::none));
+  tick(10);
+  EXPECT_TRUE(visible(1));
+  EXPECT_EQ(m_runtime->pending(), 0u);
+  ASSERT_TRUE(set_browser_hide_mode(m_app, labels, HideMode::leave));
+  ASSERT_TRUE(set_browser_hide_mode(m_app, labels, HideMode::leave));
+  EXPECT_EQ(m_runtime->pending(), 1u);
+  m_app.set_cursor(kInside);
+  tick(3);
+  EXPECT_TRUE(visible(1));
+  m_app.set_cursor(kOutside);
   tick();
   EXPECT_FALSE(visible(1));
 }
@@ -187,6 +213,7 @@ TEST_F(AutoHide, TheWatcherEndsWithItsRecordItsWindowOrTheProgram) {
   open();
   open();
   m_runtime->run_due();
+  for (std::uint64_t id : {1, 2, 3}) set_mode(id, HideMode::leave);
   ASSERT_EQ(m_runtime->pending(), 3u);
   m_app.set_cursor(kOutside);
   ASSERT_TRUE(close_browser_window(m_app, 2));  // record and window go

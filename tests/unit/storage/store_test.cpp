@@ -64,12 +64,16 @@ TEST(SaveAppData, UnusableLocksAnswerTheirMessages) {
   EXPECT_FALSE(fs::exists(g.store->path));
 }
 
-TEST(SaveAppData, AChangeThatThrowsLeavesBothLocksUnusable) {
+TEST(SaveAppData, AChangeThatThrowsLeavesTheWriteLockUnusableAndTheDataUntouched) {
   StoreFixture f;
-  EXPECT_THROW((void)save_app_data(*f.store, [](AppDataSnapshot&) -> Result<int> { throw std::runtime_error("x"); }),
+  EXPECT_THROW((void)save_app_data(*f.store, [](AppDataSnapshot& s) -> Result<int> {
+                 s.settings.search_engine = SearchEngine::google;
+                 throw std::runtime_error("x");
+               }),
                std::runtime_error);
   EXPECT_EQ(save_app_data(*f.store, add_entry).error(), "应用数据写入锁不可用");
-  EXPECT_EQ(read_app_settings(*f.store).error(), "应用数据不可用");
+  // The change ran on a copy, with only the write lock held.
+  EXPECT_EQ(read_app_settings(*f.store)->search_engine, SearchEngine::bing);
 }
 
 TEST(SaveAppData, AFailedWriteLeavesMemoryAndFileAsBefore) {
@@ -103,27 +107,34 @@ TEST(SaveAppData, AFailedWriteLeavesMemoryAndFileAsBefore) {
   EXPECT_FALSE(fs::exists(temp_path_for(full.path)));
 }
 
-TEST(SaveAppData, ReadersAndChangesWaitForTheWriteInProgress) {
+TEST(SaveAppData, ReadersNeverWaitForAWriteAndSeeOnlyWhatIsWritten) {
   StoreFixture f;
-  std::promise<void> changing;
+  ASSERT_EQ(read_app_settings(*f.store)->search_engine, SearchEngine::bing);
+  std::promise<void> changing, release;
   std::thread writer([&] {
     (void)save_app_data(*f.store, [&](AppDataSnapshot& s) -> Result<int> {
       s.settings.search_engine = SearchEngine::google;
       changing.set_value();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      release.get_future().wait();
       return 1;
     });
   });
   changing.get_future().wait();
-  // Both the data lock and the write lock are held across the file write, so
-  // what a reader or a second change sees is already on the disk.
+  // The change works on a copy: a reader is answered at once, with what the
+  // file holds, not with a change that is not written yet.
+  EXPECT_EQ(read_app_settings(*f.store)->search_engine, SearchEngine::bing);
+  // A second change waits for the first one's write and builds on it.
+  auto second = std::async(std::launch::async, [&] {
+    return save_app_data(*f.store, [&](AppDataSnapshot& s) -> Result<SearchEngine> {
+             return s.settings.search_engine;
+           }).value();
+  });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  release.set_value();
+  EXPECT_EQ(second.get(), SearchEngine::google);
+  writer.join();
   EXPECT_EQ(read_app_settings(*f.store)->search_engine, SearchEngine::google);
   EXPECT_TRUE(fs::exists(f.store->path));
-  EXPECT_EQ(save_app_data(*f.store, [&](AppDataSnapshot& s) -> Result<SearchEngine> {
-              return s.settings.search_engine;
-            }).value(),
-            SearchEngine::google);
-  writer.join();
 }
 
 TEST(SaveAppData, APathWithoutFolderIsRefused) {
