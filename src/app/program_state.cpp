@@ -27,12 +27,6 @@ Status register_program_state(App& app) {
   } catch (const std::exception& e) {
     return Error{e.what()};
   }
-  // Tasks are move-only and the loop's queue takes copyable closures, so the
-  // task travels in a shared box.
-  runtime->set_main_thread_poster([&app](Task task) {
-    auto box = std::make_shared<Task>(std::move(task));
-    return app.post_to_main([box] { (*box)(); });
-  });
   app.manage<Runtime>(std::move(runtime));
   return ok();
 }

@@ -10,7 +10,7 @@ namespace wispane {
 
 // Registers, in this order, the updater facility, BrowserManager,
 // VisibilityController, ShortcutStatus ("Ctrl+Alt+B", no error) and the
-// asynchronous runtime, whose main-thread hook posts into the event loop.
+// asynchronous runtime.
 // Fails only when the runtime's threads cannot be started.
 Status register_program_state(App& app);
 

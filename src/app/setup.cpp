@@ -6,7 +6,6 @@
 #include "app/shortcut.h"
 #include "app/tray_menu.h"
 #include "storage/load.h"
-#include "window/placement.h"
 #include "window/restore.h"
 
 namespace wispane {
@@ -41,10 +40,6 @@ Status setup(App& app) {
   register_shortcut_step(app);
   TRY(restore_windows_step(app));
   return ok();
-}
-
-std::vector<PhysicalRect> collect_monitor_work_areas(const std::vector<Monitor>& monitors) {
-  return work_areas_of(monitors);
 }
 
 }  // namespace wispane

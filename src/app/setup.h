@@ -6,18 +6,11 @@
 // the browser windows of the last run. Only resolving the data folder, building
 // the tray and restoring the windows can fail it; loading never does.
 
-#include <vector>
-
 #include "base/result.h"
 #include "platform/app.h"
-#include "platform/geometry.h"
-#include "platform/monitor.h"
 
 namespace wispane {
 
 Status setup(App& app);
-
-// The monitors' work areas, one per monitor, in the framework's order.
-std::vector<PhysicalRect> collect_monitor_work_areas(const std::vector<Monitor>& monitors);
 
 }  // namespace wispane

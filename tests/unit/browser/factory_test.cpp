@@ -261,11 +261,12 @@ TEST_F(Factory, OpensFromAWorkerThroughTheMainThread) {
   EXPECT_TRUE(window_of(1));
 }
 
-// On the main thread its wait could never end; the check holds in every build.
-TEST(FactoryDeathTest, OpeningOnTheMainThreadStopsTheProgram) {
+// The creation builds windows, which belong to the main thread: started on any
+// other, it stops the program in every build type.
+TEST(FactoryDeathTest, CreatingOffTheMainThreadStopsTheProgram) {
   fake::FakeApp app;
-  EXPECT_DEATH((void)open_browser_window(app, std::nullopt),
-               "check failed: open_browser_window waits for the main thread");
+  EXPECT_DEATH(std::thread([&] { (void)create_browser_on_main_thread(app, std::nullopt); }).join(),
+               "check failed: create_browser_on_main_thread runs on the main thread");
 }
 
 TEST_F(Factory, ReportsAClosureThatNeverRanOrCouldNotBePosted) {
