@@ -1,5 +1,7 @@
 # Shared build helpers. Each layer is its own library; only wispane_platform_gtk
-# links GTK and WebKit, so a lower layer cannot reach a higher one by accident.
+# links GTK and WebKit. Every library records its source folders (wispane_layer),
+# and the test layers.includes checks each #include against what it links, so a
+# lower layer cannot reach a higher one by accident.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -13,8 +15,16 @@ function(wispane_warnings target)
     -Wno-missing-field-initializers)
 endfunction()
 
-# wispane_library(NAME DIR [DEPS ...]): a static library of every .cpp under DIR
-# (not recursing into DIR/gtk), public include root src/.
+# wispane_layer(TARGET DIR...): the sources under DIR belong to TARGET (a file
+# belongs to the deepest folder registered), so its includes are checked against
+# what TARGET links.
+function(wispane_layer target)
+  set_property(GLOBAL APPEND PROPERTY WISPANE_LAYER_TARGETS ${target})
+  set_property(TARGET ${target} PROPERTY WISPANE_LAYER_DIRS ${ARGN})
+endfunction()
+
+# wispane_library(NAME DIR [DEPS ...] [GLOB_EXCLUDE regex...]): a static library
+# of every .cpp under DIR but the excluded ones, public include root src/.
 function(wispane_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS;GLOB_EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -31,6 +41,7 @@ function(wispane_library name dir)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  wispane_layer(${name} ${dir})
 endfunction()
 
 # wispane_unit_test(NAME DIR DEPS ...): one GoogleTest executable of every .cpp in

@@ -14,7 +14,7 @@
 #include "base/json/read.h"
 #include "base/result.h"
 #include "base/url/url.h"
-#include "platform/updater/updater.h"
+#include "platform/updater.h"
 
 namespace wispane {
 

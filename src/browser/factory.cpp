@@ -6,8 +6,6 @@
 #include <utility>
 
 #include "base/json/write.h"
-#include "base/runtime/channel.h"
-#include "base/runtime/runtime.h"
 #include "browser/navigation.h"
 #include "browser/webview_ops.h"
 #include "browser/window_events.h"
@@ -82,18 +80,8 @@ Result<Url> check_browsing_url(std::string_view text) {
 }
 
 Result<BrowserOpenResult> open_browser_window(App& app, std::optional<std::string> url) {
-  // On the main thread the wait below would never end.
-  assert(!app.is_main_thread());
-  auto [sender, receiver] = make_oneshot<Result<BrowserOpenResult>>();
-  // The framework's queue copies closures, and the sender must not be copied.
-  auto reply = std::make_shared<OneShotSender<Result<BrowserOpenResult>>>(std::move(sender));
-  TRY(app.post_to_main([&app, url = std::move(url), reply]() mutable {
-    reply->send(create_browser_on_main_thread(app, std::move(url)));
-  }));
-  reply.reset();
-  std::optional<Result<BrowserOpenResult>> created = receiver.receive();
-  if (!created) return Error{std::string(kNoCreationReplyText)};
-  return std::move(*created);
+  return app.call_on_main([&] { return create_browser_on_main_thread(app, std::move(url)); },
+                          kNoCreationReplyText);
 }
 
 Result<BrowserOpenResult> create_browser_on_main_thread(App& app, std::optional<std::string> url) {

@@ -45,8 +45,8 @@ inline constexpr double kResizeBorderThickness = 6;
 // The parsed address, or "网址格式无效" / "只允许打开 HTTP 或 HTTPS 网页".
 Result<Url> check_browsing_url(std::string_view text);
 
-// Posts the creation to the main thread and waits for its reply without a time
-// limit. Call it from a worker, never from the main thread.
+// Runs the creation on the main thread and waits for its reply without a time
+// limit; "主线程未返回浏览窗口创建结果" when the loop drops it unrun.
 Result<BrowserOpenResult> open_browser_window(App& app, std::optional<std::string> url);
 
 // The creation itself (main thread): checks the address, takes and reserves an

@@ -5,7 +5,6 @@
 // shared state objects. The GTK backend (platform/gtk) and the fake platform of
 // the unit tests (tests/support) implement it.
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/runtime/channel.h"
 #include "platform/app_config.h"
 #include "platform/geometry.h"
 #include "platform/invoke.h"
@@ -89,12 +89,14 @@ class App {
     return post_to_main(std::move(fn));
   }
 
-  // Runs `fn` on the main thread and waits for its result (inline when already
-  // there). `fn` returns a value or a Result; the answer is a Result either way,
-  // failing with kMainThreadGoneText when the closure never ran. Never call it
-  // while holding a lock that main-thread code takes.
+  // Runs `fn` on the main thread and waits for its result, without a time
+  // limit (inline when already there). `fn` returns a value or a Result; the
+  // answer is a Result either way: the poster's error when the closure cannot be
+  // posted, `dropped_text` when the loop drops it unrun. This is the one way a
+  // worker waits for the main thread; never call it while holding a lock that
+  // main-thread code takes.
   template <typename F>
-  auto call_on_main(F fn);
+  auto call_on_main(F fn, std::string_view dropped_text = kMainThreadGoneText);
 
   // --- exit ------------------------------------------------------------------
   // Asks the event loop to exit with `code`: raises an ExitRequested run event
@@ -159,46 +161,10 @@ struct AsResult<Result<T>> {
   using type = Result<T>;
 };
 
-// One answer handed from the main thread to a waiting thread. The sender side
-// marks the slot closed when it goes away unanswered.
-template <typename R>
-struct MainCallSlot {
-  std::mutex mutex;
-  std::condition_variable done;
-  std::optional<R> result;
-  bool closed = false;
-};
-
-template <typename R>
-class MainCallSender {
- public:
-  explicit MainCallSender(std::shared_ptr<MainCallSlot<R>> slot) : m_slot(std::move(slot)) {}
-  MainCallSender(MainCallSender&& other) noexcept = default;
-  MainCallSender(const MainCallSender&) = delete;
-  MainCallSender& operator=(const MainCallSender&) = delete;
-  MainCallSender& operator=(MainCallSender&&) = delete;
-  ~MainCallSender() {
-    if (m_slot) finish(std::nullopt);
-  }
-  void send(R value) { finish(std::optional<R>(std::move(value))); }
-
- private:
-  void finish(std::optional<R> value) {
-    auto slot = std::move(m_slot);
-    {
-      std::lock_guard<std::mutex> lock(slot->mutex);
-      slot->result = std::move(value);
-      slot->closed = true;
-    }
-    slot->done.notify_all();
-  }
-  std::shared_ptr<MainCallSlot<R>> m_slot;
-};
-
 }  // namespace detail
 
 template <typename F>
-auto App::call_on_main(F fn) {
+auto App::call_on_main(F fn, std::string_view dropped_text) {
   using Raw = std::invoke_result_t<F&>;
   using R = typename detail::AsResult<Raw>::type;
   auto call = [&fn]() -> R {
@@ -211,18 +177,18 @@ auto App::call_on_main(F fn) {
   };
   if (is_main_thread()) return call();
 
-  auto slot = std::make_shared<detail::MainCallSlot<R>>();
-  // The closure owns the sender: dropped unrun, it closes the slot empty. `fn`
-  // is captured by reference, which is safe because this thread waits below
-  // until the closure has run or been dropped.
-  auto sender = std::make_shared<detail::MainCallSender<R>>(slot);
-  Status posted = post_to_main([sender, call]() mutable { sender->send(call()); });
-  sender.reset();
+  auto [sender, receiver] = make_oneshot<R>();
+  // The loop's queue copies closures and the sender is move-only, so it travels
+  // in a shared box; dropped unrun, the box closes the channel empty. `fn` is
+  // captured by reference, which is safe because this thread waits below until
+  // the closure has run or been dropped.
+  auto box = std::make_shared<OneShotSender<R>>(std::move(sender));
+  Status posted = post_to_main([box, call]() mutable { box->send(call()); });
+  box.reset();
   if (!posted) return R(Error{posted.error()});
-  std::unique_lock<std::mutex> lock(slot->mutex);
-  slot->done.wait(lock, [&] { return slot->closed; });
-  if (!slot->result) return R(Error{kMainThreadGoneText});
-  return std::move(*slot->result);
+  std::optional<R> reply = receiver.receive();
+  if (!reply) return R(Error{std::string(dropped_text)});
+  return std::move(*reply);
 }
 
 }  // namespace wispane

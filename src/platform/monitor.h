@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/geometry.h"
 
@@ -18,6 +20,15 @@ struct Monitor {
   bool same_monitor(const Monitor& other) const {
     return position == other.position && size == other.size;
   }
+  PhysicalRect frame() const { return {position.x, position.y, size.width, size.height}; }
 };
+
+// The monitor whose whole frame holds the largest part of `rect` (ties: the
+// earlier one), or none when the rectangle lies on no monitor. This is a
+// window's current monitor.
+std::optional<Monitor> monitor_holding_most_of(const std::vector<Monitor>& monitors, const PhysicalRect& rect);
+
+// The monitors' work areas, one per monitor, in the desktop's order.
+std::vector<PhysicalRect> collect_monitor_work_areas(const std::vector<Monitor>& monitors);
 
 }  // namespace wispane

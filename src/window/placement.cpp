@@ -1,8 +1,6 @@
 #include "window/placement.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "browser/manager.h"
@@ -12,34 +10,6 @@
 namespace wispane {
 
 namespace {
-
-// The smaller of the two lengths, but never 0: a window keeps at least one pixel.
-std::uint32_t fitted_length(std::uint32_t area, std::uint32_t window) {
-  return std::max<std::uint32_t>(std::min(area, window), 1);
-}
-
-// The start of a span of `length` inside [start, start + extent): where it was
-// when it fits, pushed back in when it sticks out past the far end, and at the
-// near end when it starts before it or is as long as the area.
-std::int32_t fitted_start(std::int32_t area_start, std::uint32_t area_extent, std::int32_t start,
-                          std::uint32_t length) {
-  const std::int64_t last = std::int64_t{area_start} + area_extent - length;
-  const std::int64_t placed =
-      std::min(std::max(last, std::int64_t{area_start}), std::max(std::int64_t{start}, std::int64_t{area_start}));
-  return static_cast<std::int32_t>(placed);
-}
-
-std::int64_t overlap_length(std::int32_t a_start, std::uint32_t a_extent, std::int32_t b_start,
-                            std::uint32_t b_extent) {
-  const std::int64_t length = std::min(std::int64_t{a_start} + a_extent, std::int64_t{b_start} + b_extent) -
-                              std::max(std::int64_t{a_start}, std::int64_t{b_start});
-  return std::max<std::int64_t>(length, 0);
-}
-
-std::int32_t centred_start(std::int32_t area_start, std::uint32_t area_extent, std::uint32_t length) {
-  const std::int64_t start = std::int64_t{area_start} + (std::int64_t{area_extent} - length) / 2;
-  return static_cast<std::int32_t>(std::min<std::int64_t>(start, std::numeric_limits<std::int32_t>::max()));
-}
 
 std::string with_detail(std::string_view text, const std::string& detail) { return std::string(text) + detail; }
 
@@ -114,45 +84,6 @@ Status show_main_window(App& app) {
   TRY(window->show());
   TRY(window->unminimize());
   return window->set_focus();
-}
-
-PhysicalRect center_in_monitor(const PhysicalRect& window, const PhysicalRect& area, SameMonitor same) {
-  if (same == SameMonitor::Yes) return fit_rect_to_monitors(window, std::span(&area, 1), area);
-  const std::uint32_t width = fitted_length(area.width, window.width);
-  const std::uint32_t height = fitted_length(area.height, window.height);
-  return {centred_start(area.x, area.width, width), centred_start(area.y, area.height, height), width, height};
-}
-
-PhysicalRect fit_rect_to_monitors(const PhysicalRect& window, std::span<const PhysicalRect> areas,
-                                  const std::optional<PhysicalRect>& preferred) {
-  std::optional<PhysicalRect> target;
-  std::int64_t best = 0;
-  for (const PhysicalRect& area : areas) {
-    const std::int64_t overlap = overlap_length(area.x, area.width, window.x, window.width) *
-                                 overlap_length(area.y, area.height, window.y, window.height);
-    // `>=`: on equal overlap the later area wins.
-    if (overlap >= kMinMonitorOverlap && overlap >= best) {
-      best = overlap;
-      target = area;
-    }
-  }
-  if (!target) target = preferred;
-  if (!target && !areas.empty()) target = areas.front();
-  if (!target)
-    target = PhysicalRect{0, 0, std::max(window.width, kFallbackAreaFloor.width),
-                          std::max(window.height, kFallbackAreaFloor.height)};
-
-  const std::uint32_t width = fitted_length(target->width, window.width);
-  const std::uint32_t height = fitted_length(target->height, window.height);
-  return {fitted_start(target->x, target->width, window.x, width),
-          fitted_start(target->y, target->height, window.y, height), width, height};
-}
-
-std::vector<PhysicalRect> work_areas_of(const std::vector<Monitor>& monitors) {
-  std::vector<PhysicalRect> areas;
-  areas.reserve(monitors.size());
-  for (const Monitor& monitor : monitors) areas.push_back(monitor.work_area);
-  return areas;
 }
 
 }  // namespace wispane

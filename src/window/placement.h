@@ -1,8 +1,9 @@
 #pragma once
 
 // Bringing a window in front of the user on the monitor that holds the mouse
-// pointer, choosing the browser window that the shortcut and a second launch
-// act on, and the two rectangle routines that decide where a window goes.
+// pointer, and choosing the browser window that the shortcut and a second
+// launch act on. The rectangle routines that decide where a window goes are
+// pure geometry and live in platform/geometry.h.
 //
 // A browser counts as present here when the window-state store holds its saved
 // record; the registry is not consulted, except that the outer window is found
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,12 +24,6 @@ namespace wispane {
 
 inline constexpr std::string_view kNoBrowserWindowText = "当前没有浏览窗口";
 inline constexpr std::string_view kMainWindowGoneText = "主窗口已关闭，请重新打开应用";
-
-// An area counts as holding a window when they overlap by at least this many
-// square pixels; smaller overlaps are slivers along an edge.
-inline constexpr std::int64_t kMinMonitorOverlap = 4096;
-// The area assumed when the desktop reports no monitor at all.
-inline constexpr PhysicalSize kFallbackAreaFloor{480, 320};
 
 // The requested browser when it has a saved record, else the one with the
 // lowest id; "当前没有浏览窗口" when there is none.
@@ -52,22 +46,5 @@ Status show_all_browser_windows(App& app);
 
 // Shows, un-minimises and focuses the launcher.
 Status show_main_window(App& app);
-
-enum class SameMonitor { No, Yes };
-
-// The window's place in `area`: kept as far as it lies inside when it is
-// already on that monitor, else centred (an odd pixel goes to the right and
-// bottom margins), cut down to the area's size when larger.
-PhysicalRect center_in_monitor(const PhysicalRect& window, const PhysicalRect& area, SameMonitor same);
-
-// The window pulled into the area it overlaps most (ties: the later area), or
-// into `preferred` (else the first area) when it overlaps none by 4096 square
-// pixels; with no area at all, into an area at 0,0 at least 480 × 320. The size
-// is cut to the area's and never 0.
-PhysicalRect fit_rect_to_monitors(const PhysicalRect& window, std::span<const PhysicalRect> areas,
-                                  const std::optional<PhysicalRect>& preferred);
-
-// The monitors' work areas, in the desktop's order.
-std::vector<PhysicalRect> work_areas_of(const std::vector<Monitor>& monitors);
 
 }  // namespace wispane

@@ -12,6 +12,8 @@
 #include "browser/factory.h"
 #include "browser/manager.h"
 #include "platform/app.h"
+#include "platform/geometry.h"
+#include "platform/monitor.h"
 #include "window/placement.h"
 
 namespace wispane {
@@ -92,7 +94,7 @@ Status restore_browser_windows(App& app) {
   const std::vector<WindowRecord> records = TRY(window_state_snapshot(store));
   // The monitors are asked even when nothing is saved: a desktop that cannot
   // list them is a failure of the start either way.
-  const std::vector<PhysicalRect> areas = work_areas_of(TRY(app.monitors()));
+  const std::vector<PhysicalRect> areas = collect_monitor_work_areas(TRY(app.monitors()));
   const std::optional<Monitor> primary = TRY(app.primary_monitor());
   const std::optional<PhysicalRect> preferred =
       primary ? std::optional<PhysicalRect>(primary->work_area) : std::nullopt;

@@ -505,21 +505,8 @@ Result<std::optional<Monitor>> FakeWindow::current_monitor() {
     std::lock_guard<std::mutex> lock(m_mutex);
     frame = {m_position.x, m_position.y, m_inner.width + m_frame.width, m_inner.height + m_frame.height};
   }
-  std::vector<Monitor> monitors = TRY(m_app.monitors());
   // The monitor holding the largest part of the window, as the backends answer.
-  std::optional<Monitor> best;
-  int64_t best_area = 0;
-  for (const Monitor& m : monitors) {
-    const int64_t w = std::min<int64_t>(int64_t{m.position.x} + m.size.width, int64_t{frame.x} + frame.width) -
-                      std::max<int64_t>(m.position.x, frame.x);
-    const int64_t h = std::min<int64_t>(int64_t{m.position.y} + m.size.height, int64_t{frame.y} + frame.height) -
-                      std::max<int64_t>(m.position.y, frame.y);
-    if (w > 0 && h > 0 && w * h > best_area) {
-      best_area = w * h;
-      best = m;
-    }
-  }
-  return best;
+  return monitor_holding_most_of(TRY(m_app.monitors()), frame);
 }
 
 Result<std::shared_ptr<WebView>> FakeWindow::add_child(WebViewSettings settings, LogicalPosition position,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/updater/updater.h"
+#include "platform/updater.h"
 
 namespace wispane {
 

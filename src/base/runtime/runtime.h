@@ -1,7 +1,8 @@
 #pragma once
 
-// The asynchronous runtime: where tasks, sleeps and blocking waits run, and the
-// hook that posts work to the main thread.
+// The asynchronous runtime: where tasks, sleeps and blocking waits run. Work
+// for the main thread goes through the application handle (App::call_on_main),
+// which owns the event loop; the runtime knows nothing of it.
 //
 // `Runtime` is the interface the subsystems use. `AsioRuntime` (asio_runtime.h)
 // is the real one: a worker pool, timers, a separate pool for blocking waits.
@@ -14,8 +15,6 @@
 
 #include <chrono>
 #include <exception>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -27,15 +26,9 @@
 
 namespace wispane {
 
-// Hands a closure to the main thread's event loop. It answers an error text
-// when the closure cannot be posted (the closure is then dropped). An installer
-// may run the closure inline when called on the main thread itself.
-using MainThreadPoster = std::function<Status(Task)>;
-
 // The text of a blocking task that ended without a result: the runtime shut
 // down before it ran, or it failed by an exception of an unknown kind.
 inline constexpr std::string_view kTaskCancelledText = "task was cancelled";
-inline constexpr std::string_view kNoMainThreadText = "主线程不可用";
 
 class Runtime {
  public:
@@ -57,27 +50,10 @@ class Runtime {
   template <typename F>
   Result<std::invoke_result_t<F&>> run_blocking(F fn);
 
-  // Installed by the GUI backend once its event loop exists; tests install a
-  // MainThreadQueue. Safe to call from any thread.
-  void set_main_thread_poster(MainThreadPoster poster);
-  // Posts through the installed hook; kNoMainThreadText when none is installed.
-  Status post_to_main_thread(Task task) const;
-
-  // Posts `fn` (which answers a Result) to the main thread and waits for its
-  // answer without a time limit. A closure that is dropped unrun answers
-  // `dropped_text`; a refused post answers the poster's error. Never call it on
-  // the main thread unless the poster runs closures inline there.
-  template <typename F>
-  std::invoke_result_t<F&> call_on_main(F fn, std::string_view dropped_text);
-
  protected:
   // Runs a spawned task: one that fails by an exception ends alone (nobody
   // awaits it), and the thread that ran it goes on with the next.
   static void run_spawned(Task& task);
-
- private:
-  mutable std::mutex m_poster_mutex;
-  MainThreadPoster m_poster;
 };
 
 template <typename F>
@@ -97,18 +73,6 @@ Result<std::invoke_result_t<F&>> Runtime::run_blocking(F fn) {
   std::optional<Result<R>> outcome = receiver.receive();
   if (!outcome) return Error{std::string(kTaskCancelledText)};
   return std::move(*outcome);
-}
-
-template <typename F>
-std::invoke_result_t<F&> Runtime::call_on_main(F fn, std::string_view dropped_text) {
-  using R = std::invoke_result_t<F&>;
-  auto [sender, receiver] = make_oneshot<R>();
-  Status posted = post_to_main_thread(
-      Task([fn = std::move(fn), sender = std::move(sender)]() mutable { sender.send(fn()); }));
-  if (!posted) return Error{std::move(posted).error()};
-  std::optional<R> reply = receiver.receive();
-  if (!reply) return Error{std::string(dropped_text)};
-  return std::move(*reply);
 }
 
 }  // namespace wispane

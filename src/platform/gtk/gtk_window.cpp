@@ -473,19 +473,7 @@ Result<std::optional<Monitor>> GtkWindowImpl::current_monitor() {
     return std::make_pair(TRY(outer_position()), TRY(outer_size()));
   }));
   const std::vector<Monitor> monitors = TRY(m_app.monitors());
-  std::optional<Monitor> best;
-  int64_t best_area = 0;
-  const int64_t x0 = frame.first.x, y0 = frame.first.y;
-  const int64_t x1 = x0 + frame.second.width, y1 = y0 + frame.second.height;
-  for (const Monitor& m : monitors) {
-    const int64_t w = std::min<int64_t>(int64_t{m.position.x} + m.size.width, x1) - std::max<int64_t>(m.position.x, x0);
-    const int64_t h = std::min<int64_t>(int64_t{m.position.y} + m.size.height, y1) - std::max<int64_t>(m.position.y, y0);
-    if (w > 0 && h > 0 && w * h > best_area) {
-      best_area = w * h;
-      best = m;
-    }
-  }
-  return best;
+  return monitor_holding_most_of(monitors, {frame.first.x, frame.first.y, frame.second.width, frame.second.height});
 }
 
 Result<std::shared_ptr<WebView>> GtkWindowImpl::add_child(WebViewSettings settings, LogicalPosition position,

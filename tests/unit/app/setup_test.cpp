@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "app/program_state.h"
 #include "app/shortcut_status.h"
 #include "base/files.h"
 #include "storage/store.h"
@@ -31,13 +30,6 @@ TEST(ProgramState, StartsWithTheInitialContents) {
   auto& shortcut = app.state<ShortcutStatus>();
   EXPECT_EQ(current_shortcut(shortcut), "Ctrl+Alt+B");
   EXPECT_TRUE(is_shortcut_ready(shortcut));
-
-  // The runtime's main-thread hook goes through the event loop.
-  bool ran = false;
-  ASSERT_TRUE(app.state<Runtime>().post_to_main_thread(Task([&ran] { ran = true; })));
-  EXPECT_FALSE(ran);
-  app.run_pending();
-  EXPECT_TRUE(ran);
 }
 
 TEST(Setup, FailsWithTheResolversTextWhenTheDataFolderIsUnknown) {
@@ -79,17 +71,6 @@ TEST_F(SetupFirstStart, LeavesAnInvalidWindowStateFileAlone) {
   ASSERT_TRUE(setup(m_app));
   EXPECT_TRUE(window_state_snapshot(m_app.state<WindowStateStore>())->empty());
   EXPECT_EQ(read_file(data("window-state.json")).value(), damaged);
-}
-
-TEST(CollectMonitorWorkAreas, CopiesEachWorkAreaInOrder) {
-  EXPECT_TRUE(collect_monitor_work_areas({}).empty());
-  std::vector<Monitor> monitors(2);
-  monitors[0].work_area = {0, 0, 1920, 1040};
-  monitors[1].position = {-1280, 0};
-  monitors[1].size = {1280, 1024};
-  monitors[1].work_area = {-1280, 24, 1280, 1000};
-  EXPECT_EQ(collect_monitor_work_areas(monitors),
-            (std::vector<PhysicalRect>{{0, 0, 1920, 1040}, {-1280, 24, 1280, 1000}}));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "base/clock.h"
 #include "base/runtime/asio_runtime.h"
 #include "base/runtime/channel.h"
-#include "base/runtime/main_thread_queue.h"
 #include "base/runtime/manual_runtime.h"
 #include "base/runtime/serial_queue.h"
 
@@ -151,32 +150,6 @@ TEST(ManualRuntime, RunsTasksInDueOrderAsTheClockMoves) {
   EXPECT_EQ(runtime.advance(1s), 2u);
   EXPECT_EQ(clock.now(), 1199ms);
   EXPECT_EQ(order, (std::vector<std::string>{"now", "a@100", "c@200", "b@250"}));
-}
-
-TEST(MainThread, CallOnMainAnswersTheReplyTheRefusalOrTheDrop) {
-  AsioRuntime runtime;
-  EXPECT_EQ(runtime.post_to_main_thread([] {}).error(), kNoMainThreadText);
-
-  MainThreadQueue main;
-  runtime.set_main_thread_poster(main.poster());
-  auto ask = [&] {
-    return runtime.run_blocking([&] {
-      return runtime.call_on_main([]() -> Result<int> { return 9; }, "主线程未返回结果");
-    });
-  };
-  {
-    auto answer = std::async(std::launch::async, ask);
-    EXPECT_EQ(main.run_next_batch(), 1u);
-    EXPECT_EQ(answer.get().value().value(), 9);
-  }
-  {
-    auto answer = std::async(std::launch::async, ask);
-    while (main.size() == 0) std::this_thread::yield();
-    main.drop_pending();
-    EXPECT_EQ(answer.get().value().error(), "主线程未返回结果");
-  }
-  main.refuse_with("事件循环已结束");
-  EXPECT_EQ(ask().value().error(), "事件循环已结束");
 }
 
 TEST(SerialQueue, RunsTasksOneAtATimeInTheOrderPostedOnAPool) {
