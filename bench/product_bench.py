@@ -23,7 +23,7 @@ sites (servers on 127.0.0.1 ... 127.0.0.5).
 
 usage: bench/product_bench.py [--runs N] [--settle S] [--idle S] [--skip-build]
                               [--programs wispane,minibrowser,chromium] [--quick]
-                              [--out DIR] [--wispane-env NAME=VALUE ...]
+                              [--out DIR] [--wispane-env NAME=VALUE ...] [--hide-mode none|leave]
 """
 import argparse
 import functools
@@ -264,7 +264,7 @@ def start_wispane(args, workdir, urls, seed_app_data, extra_env, binary=None):
     if seed_app_data:
         shutil.copy(seed_app_data, os.path.join(folder, "app-data.json"))
     records = [{"id": i + 1, "url": u, "x": 40 + 60 * i, "y": 40 + 40 * i, "width": WIDTH, "height": HEIGHT,
-                "opacity": 1, "zoom": 1, "alwaysOnTop": True, "hideMode": "none"} for i, u in enumerate(urls)]
+                "opacity": 1, "zoom": 1, "alwaysOnTop": True, "hideMode": args.hide_mode} for i, u in enumerate(urls)]
     with open(os.path.join(folder, "window-state.json"), "w") as f:
         json.dump({"version": 1, "windows": records}, f)
     run.inspector_port = free_port()
@@ -593,6 +593,8 @@ def main():
     ap.add_argument("--wispane", default=None)
     ap.add_argument("--before", default=None,
                     help="another wispane binary (say, of the last commit) measured in turns as wispane-before")
+    ap.add_argument("--hide-mode", choices=["none", "leave"], default="none",
+                    help="the restored windows' hide mode (leave: their auto-hide watchers run)")
     ap.add_argument("--wispane-env", action="append", default=[], help="NAME=VALUE for the wispane runs")
     args = ap.parse_args()
     if args.quick:

@@ -33,16 +33,43 @@ bool pointer_inside(App& app, Window& window) {
 struct PointerLook {
   bool inside = true;
   bool visible = false;  // false also when the query failed
+  bool rests = false;    // the watcher was put to rest
 };
 
+bool pointer_has_entered(VisibilityController& controller, std::uint64_t id);
+
+bool is_settled_inside(VisibilityController& controller, std::uint64_t id) {
+  auto settled = controller.pointer_settled_inside.lock();
+  return settled && (*settled)->contains(id);
+}
+
+// Whether the look leaves nothing to decide until an event of the window, and
+// if so the watcher rests. On the main thread, where the events are handled, so
+// an event either comes before this (and this look saw its effect) or finds the
+// watcher resting and wakes it.
+bool rest_if_nothing_to_decide(VisibilityController& controller, std::uint64_t id, const PointerLook& look) {
+  const bool nothing_to_decide = !look.visible || (look.inside ? is_settled_inside(controller, id)
+                                                               : !pointer_has_entered(controller, id));
+  if (!nothing_to_decide) return false;
+  auto resting = controller.resting_watchers.lock();
+  if (!resting) return false;
+  (*resting)->insert(id);
+  return true;
+}
+
 // The pointer and the window as one visit of the main thread: the four
-// queries answered in one go, instead of four waits for the main loop.
-PointerLook look_at_pointer(App& app, Window& window) {
-  auto look = app.call_on_main([&app, &window] {
+// queries answered in one go, instead of four waits for the main loop. A
+// pointer inside marks the window as entered. In mode leave the watcher may
+// rest at the end of the visit.
+PointerLook look_at_pointer(App& app, Window& window, std::uint64_t id, bool may_rest) {
+  auto& controller = app.state<VisibilityController>();
+  auto look = app.call_on_main([&app, &window, &controller, id, may_rest] {
     PointerLook seen;
     seen.inside = pointer_inside(app, window);
     auto visible = window.is_visible();
     seen.visible = visible && *visible;
+    if (seen.inside) mark_pointer_entered(controller, id);
+    if (may_rest) seen.rests = rest_if_nothing_to_decide(controller, id, seen);
     return seen;
   });
   return look ? *look : PointerLook{};
@@ -105,11 +132,23 @@ void clear_interaction_sources(VisibilityController::InteractionSources& sources
   sources.erase(id);
 }
 
+void note_pointer_crossing(VisibilityController& controller, std::uint64_t id, bool settled_inside) {
+  auto settled = controller.pointer_settled_inside.lock();
+  if (!settled) return;
+  if (settled_inside) {
+    (*settled)->insert(id);
+  } else {
+    (*settled)->erase(id);
+  }
+}
+
 void forget_browser_visibility(VisibilityController& controller, std::uint64_t id) {
   if (auto deadlines = controller.suppress_until.lock()) (*deadlines)->erase(id);
   if (auto flags = controller.pointer_entered.lock()) (*flags)->erase(id);
   if (auto sources = controller.interaction_sources.lock()) clear_interaction_sources(**sources, id);
   if (auto parked = controller.parked_watchers.lock()) (*parked)->erase(id);
+  if (auto resting = controller.resting_watchers.lock()) (*resting)->erase(id);
+  if (auto settled = controller.pointer_settled_inside.lock()) (*settled)->erase(id);
 }
 
 Status pause_media_script(WebView& content) { return content.eval(std::string(kMediaPauseScript)); }
@@ -123,7 +162,15 @@ void run_auto_hide_watcher(App& app, std::uint64_t id) {
 void wake_auto_hide_watcher(App& app, std::uint64_t id) {
   bool was_parked = false;
   if (auto parked = app.state<VisibilityController>().parked_watchers.lock()) was_parked = (*parked)->erase(id) > 0;
-  if (was_parked) run_auto_hide_watcher(app, id);
+  if (was_parked) return run_auto_hide_watcher(app, id);
+  wake_resting_auto_hide_watcher(app, id);
+}
+
+void wake_resting_auto_hide_watcher(App& app, std::uint64_t id) {
+  bool was_resting = false;
+  if (auto resting = app.state<VisibilityController>().resting_watchers.lock())
+    was_resting = (*resting)->erase(id) > 0;
+  if (was_resting) run_auto_hide_watcher(app, id);
 }
 
 WatcherStep auto_hide_tick(App& app, std::uint64_t id) {
@@ -138,8 +185,8 @@ WatcherStep auto_hide_tick(App& app, std::uint64_t id) {
   if (record->hide_mode == HideMode::none && park_if_mode_none(app, id)) return WatcherStep::Park;
 
   const MonotonicClock::Duration now = visibility.clock().now();
-  const PointerLook look = look_at_pointer(app, **window);
-  if (look.inside) mark_pointer_entered(visibility, id);
+  const PointerLook look = look_at_pointer(app, **window, id, record->hide_mode == HideMode::leave);
+  if (look.rests) return WatcherStep::Rest;
   if (record->hide_mode == HideMode::none) return WatcherStep::Continue;
 
   if (!look.visible) return WatcherStep::Continue;

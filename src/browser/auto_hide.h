@@ -7,7 +7,7 @@
 // browser and the program's quitting flag (one instance for the whole run), the
 // per-window watcher, and the hiding of one or all windows (media paused first).
 //
-// The three tables have one lock each; nothing here holds two of them at once.
+// The tables have one lock each; nothing here holds two of them at once.
 
 #include <atomic>
 #include <chrono>
@@ -43,6 +43,8 @@ class VisibilityController {
         pointer_entered("指针进入状态不可用"),
         interaction_sources("交互抑制状态不可用"),
         parked_watchers("自动隐藏观察状态不可用"),
+        resting_watchers("自动隐藏观察状态不可用"),
+        pointer_settled_inside("指针进入状态不可用"),
         m_clock(clock) {}
   VisibilityController(const VisibilityController&) = delete;
   VisibilityController& operator=(const VisibilityController&) = delete;
@@ -56,6 +58,14 @@ class VisibilityController {
   // The browsers whose watcher sleeps until its window is switched to leave: a
   // window in mode none has nothing to watch, so it costs no wake-up at all.
   Guarded<ParkedWatchers> parked_watchers;
+  // The browsers whose watcher, in mode leave, rests because its last look found
+  // nothing that could change before the pointer crosses the window's outline or
+  // the window is shown, moved or resized; those events wake it. Only the main
+  // thread adds to it (at the end of a look) and takes from it.
+  Guarded<ParkedWatchers> resting_watchers;
+  // The browsers the pointer came into with no grab in play and has not left
+  // since, as the window's crossing events tell (main thread only).
+  Guarded<ParkedWatchers> pointer_settled_inside;
   // Set once the program has decided to end; never cleared.
   std::atomic<bool> quitting{false};
 
@@ -92,6 +102,10 @@ void suppress_auto_hide(VisibilityController& controller, std::uint64_t id, cons
 // Removes the browser's interaction sources; the caller holds their lock.
 void clear_interaction_sources(VisibilityController::InteractionSources& sources, std::uint64_t id);
 
+// Follows a crossing event of the window's outline (main thread): whether the
+// pointer is now inside with no grab in play.
+void note_pointer_crossing(VisibilityController& controller, std::uint64_t id, bool settled_inside);
+
 // Removes the browser from the tables (and its parked watcher), each under its
 // own lock, one after the other; a table whose lock is unusable is skipped.
 void forget_browser_visibility(VisibilityController& controller, std::uint64_t id);
@@ -108,14 +122,22 @@ Status pause_media_script(WebView& content);
 // wake_auto_hide_watcher is called after a switch to leave.
 void run_auto_hide_watcher(App& app, std::uint64_t id);
 
-// Starts a parked watcher again, its next look 100 ms from now; does nothing
-// for a watcher that is not parked. Called after the window's mode was set.
+// Starts a parked or resting watcher again, its next look 100 ms from now; does
+// nothing for a watcher that is looking. Called after the window's mode was set.
 void wake_auto_hide_watcher(App& app, std::uint64_t id);
 
-enum class WatcherStep { Continue, End, Park };
+// Starts a resting watcher again, its next look 100 ms from now (a parked one
+// stays parked). Called on the window's crossing, show, move and resize events.
+void wake_resting_auto_hide_watcher(App& app, std::uint64_t id);
+
+enum class WatcherStep { Continue, End, Park, Rest };
 
 // One look of the watcher (the steps after its sleep); answers whether it goes
-// on, ends, or parks because the mode is none (it is then in parked_watchers).
+// on, ends, parks because the mode is none (it is then in parked_watchers), or
+// rests (in resting_watchers) because in mode leave nothing can be decided
+// until an event of its window: the window is hidden; or the pointer is outside
+// and has not come in since the window was shown; or it is inside and the
+// crossing events follow it, so its going out will be told.
 WatcherStep auto_hide_tick(App& app, std::uint64_t id);
 
 // Pauses the page's media (a failure is written as

@@ -63,10 +63,19 @@ void on_browser_window_event(App& app, const BrowserLabels& labels, Window& wind
     case WindowEventKind::Moved:
       suppress_auto_hide(visibility, id);
       record_window_geometry(app, id, window);
+      wake_resting_auto_hide_watcher(app, id);
       break;
     case WindowEventKind::Resized:
     case WindowEventKind::ScaleFactorChanged:
       relayout_and_record(app, labels, window, event.inner_size);
+      wake_resting_auto_hide_watcher(app, id);
+      break;
+    case WindowEventKind::PointerCrossed:
+      note_pointer_crossing(visibility, id, event.pointer_settled_inside);
+      wake_resting_auto_hide_watcher(app, id);
+      break;
+    case WindowEventKind::Shown:
+      wake_resting_auto_hide_watcher(app, id);
       break;
     case WindowEventKind::CloseRequested: {
       // While quitting the window closes the ordinary way and keeps its record.

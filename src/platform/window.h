@@ -50,6 +50,8 @@ enum class WindowEventKind {
   Focused,
   FocusLost,
   Destroyed,           // the window is gone; the last event it delivers
+  Shown,               // the window was made visible
+  PointerCrossed,      // the pointer came in or went out; `pointer_settled_inside`
 };
 
 // One event of one window, delivered on the main thread to the application's
@@ -59,6 +61,11 @@ struct WindowEvent {
   PhysicalPosition position;
   PhysicalSize inner_size;
   double scale_factor = 1.0;
+  // PointerCrossed only: true when the pointer came into the window with no
+  // grab in play, so the desktop will report its going out as the next
+  // crossing; false when it went out, or when a grab took the pointer's events
+  // (its path is then unknown until it comes in again).
+  bool pointer_settled_inside = false;
 
   // CloseRequested only: keeps the window open. Any handler may prevent it.
   void prevent_close() { m_close_prevented = true; }

@@ -338,17 +338,50 @@ Status FakeWindow::check(const char* operation) {
 
 Status FakeWindow::show() {
   TRY(check("show"));
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_visible = true;
+  bool was_visible = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    was_visible = std::exchange(m_visible, true);
+  }
+  if (was_visible) return ok();
+  // As a desktop does: the window says it was shown, and a pointer it now lies
+  // under has come in.
+  WindowEvent shown;
+  shown.kind = WindowEventKind::Shown;
+  emit(shown);
+  if (pointer_inside()) emit_crossing(true);
   return ok();
 }
 
 Status FakeWindow::hide() {
   TRY(check("hide"));
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_visible = false;
-  m_focused = false;
+  bool was_visible = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    was_visible = std::exchange(m_visible, false);
+    m_focused = false;
+  }
+  if (was_visible && pointer_inside()) emit_crossing(false);
   return ok();
+}
+
+bool FakeWindow::contains(PhysicalPosition point) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const int64_t right = int64_t{m_position.x} + m_inner.width + m_frame.width;
+  const int64_t bottom = int64_t{m_position.y} + m_inner.height + m_frame.height;
+  return m_position.x <= point.x && point.x < right && m_position.y <= point.y && point.y < bottom;
+}
+
+bool FakeWindow::pointer_inside() {
+  auto cursor = m_app.current_cursor();
+  return cursor && contains(*cursor);
+}
+
+void FakeWindow::emit_crossing(bool inside) {
+  WindowEvent crossed;
+  crossed.kind = WindowEventKind::PointerCrossed;
+  crossed.pointer_settled_inside = inside;
+  emit(crossed);
 }
 
 Status FakeWindow::unminimize() {
@@ -774,8 +807,32 @@ void FakeApp::set_monitors(std::vector<Monitor> monitors, std::optional<size_t> 
 }
 
 void FakeApp::set_cursor(std::optional<PhysicalPosition> position) {
+  std::optional<PhysicalPosition> before;
+  std::vector<std::shared_ptr<FakeWindow>> windows;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    before = std::exchange(m_cursor, position);
+    for (auto& [label, window] : m_windows) windows.push_back(window);
+  }
+  // The shown windows whose outline the pointer crossed are told, as the
+  // desktop tells them; an unreadable pointer moves nothing.
+  if (!before || !position) return;
+  for (auto& window : windows) {
+    if (!window->is_visible().value_or(false)) continue;
+    const bool was_inside = window->contains(*before);
+    const bool inside = window->contains(*position);
+    if (was_inside != inside) window->emit_crossing(inside);
+  }
+}
+
+void FakeApp::move_cursor_unseen(PhysicalPosition position) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_cursor = position;
+}
+
+std::optional<PhysicalPosition> FakeApp::current_cursor() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_cursor;
 }
 
 void FakeApp::set_app_data_dir(std::string dir) {

@@ -167,8 +167,13 @@ class FakeWindow final : public Window {
   std::vector<ResizeDirection> resize_drags();
   // Child web views in the order added (closed ones stay listed).
   std::vector<std::shared_ptr<FakeWebView>> children();
+  // Whether the point lies on the outer frame (right and bottom edges outside).
+  bool contains(PhysicalPosition point);
+  // Emits a crossing of the outline with no grab in play.
+  void emit_crossing(bool inside);
 
  private:
+  bool pointer_inside();
   friend class FakeApp;
   Status check(const char* operation);
 
@@ -242,7 +247,12 @@ class FakeApp final : public App {
   void end_loop();
 
   void set_monitors(std::vector<Monitor> monitors, std::optional<size_t> primary = 0);
-  void set_cursor(std::optional<PhysicalPosition> position);  // none: unavailable
+  // none: unavailable. Shown windows whose outline the move crosses get a
+  // PointerCrossed event, as from the desktop.
+  void set_cursor(std::optional<PhysicalPosition> position);
+  std::optional<PhysicalPosition> current_cursor();
+  // The pointer moves while a grab holds its events: no window is told.
+  void move_cursor_unseen(PhysicalPosition position);
   void set_app_data_dir(std::string dir);
 
   // Sends a command from the web view `label` through the bridge; the reply

@@ -110,13 +110,17 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const 
       gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     }
   }
-  gtk_widget_add_events(widget, GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK);
+  gtk_widget_add_events(widget,
+                        GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
   GtkWindowImpl* raw = self.get();
   g_signal_connect(widget, "delete-event", G_CALLBACK(&GtkWindowImpl::on_delete), raw);
   g_signal_connect(widget, "configure-event", G_CALLBACK(&GtkWindowImpl::on_configure), raw);
   g_signal_connect(widget, "map-event", G_CALLBACK(&GtkWindowImpl::on_map), raw);
   g_signal_connect(widget, "unmap-event", G_CALLBACK(&GtkWindowImpl::on_unmap), raw);
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(&GtkWindowImpl::on_focus_in), raw);
+  g_signal_connect(widget, "enter-notify-event", G_CALLBACK(&GtkWindowImpl::on_crossing), raw);
+  g_signal_connect(widget, "leave-notify-event", G_CALLBACK(&GtkWindowImpl::on_crossing), raw);
+  g_signal_connect(widget, "show", G_CALLBACK(&GtkWindowImpl::on_show), raw);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(&GtkWindowImpl::on_focus_out), raw);
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(&GtkWindowImpl::on_scale), raw);
   g_signal_connect(widget, "destroy", G_CALLBACK(&GtkWindowImpl::on_destroy), raw);
@@ -236,6 +240,27 @@ gboolean GtkWindowImpl::on_map(GtkWidget*, GdkEvent*, gpointer p) {
 gboolean GtkWindowImpl::on_unmap(GtkWidget*, GdkEvent*, gpointer p) {
   static_cast<GtkWindowImpl*>(p)->m_on_screen = false;
   return FALSE;
+}
+
+gboolean GtkWindowImpl::on_crossing(GtkWidget*, GdkEventCrossing* crossing, gpointer p) {
+  const bool entered = crossing->type == GDK_ENTER_NOTIFY;
+  // Between the window itself and a widget window inside it the pointer stays
+  // inside; only crossings of the window's outline count.
+  if (!entered && crossing->detail == GDK_NOTIFY_INFERIOR && crossing->mode == GDK_CROSSING_NORMAL) return FALSE;
+  WindowEvent event;
+  event.kind = WindowEventKind::PointerCrossed;
+  // A crossing made by a grab (ours or another program's) says nothing about
+  // where the pointer goes next; one that ends a grab is an ordinary entry.
+  event.pointer_settled_inside =
+      entered && (crossing->mode == GDK_CROSSING_NORMAL || crossing->mode == GDK_CROSSING_UNGRAB);
+  static_cast<GtkWindowImpl*>(p)->deliver(event);
+  return FALSE;
+}
+
+void GtkWindowImpl::on_show(GtkWidget*, gpointer p) {
+  WindowEvent event;
+  event.kind = WindowEventKind::Shown;
+  static_cast<GtkWindowImpl*>(p)->deliver(event);
 }
 
 gboolean GtkWindowImpl::on_focus_in(GtkWidget*, GdkEvent*, gpointer p) {

@@ -66,6 +66,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_crossing(GtkWidget*, GdkEventCrossing*, gpointer self);
+  static void on_show(GtkWidget*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static void on_scale(GObject*, GParamSpec*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);

@@ -167,6 +167,41 @@ TEST_F(AutoHide, ModeNoneNeverHidesAndBackToLeaveWatchesAgain) {
   EXPECT_FALSE(visible(1));
 }
 
+TEST_F(AutoHide, InModeLeaveTheWatcherLooksOnlyWhileNoWindowEventWouldTellWhatComesNext) {
+  set_mode(1, HideMode::leave);
+  m_app.set_cursor(kOutside);
+  tick();
+  // Shown and never entered: the pointer's coming in will be told.
+  EXPECT_EQ(m_runtime->pending(), 0u);
+  m_app.set_cursor(kInside);
+  EXPECT_EQ(m_runtime->pending(), 1u);
+  tick();
+  EXPECT_TRUE(entered(1));
+  // Inside, followed by the crossing events: no look until it goes out.
+  EXPECT_EQ(m_runtime->pending(), 0u);
+  m_app.set_cursor(kOutside);
+  tick();
+  EXPECT_FALSE(visible(1));
+  tick();
+  EXPECT_EQ(m_runtime->pending(), 0u);  // hidden: nothing to decide until shown
+
+  // Shown under the pointer, which then comes in; a grab takes the pointer's
+  // events, and it leaves unseen: the watcher, looking again since the grab's
+  // crossing, hides the window on the next look.
+  m_app.set_cursor(kInside);
+  ASSERT_TRUE(show_browser_on_cursor_screen(m_app, 1, *window_of(1)));
+  tick(2);
+  ASSERT_TRUE(visible(1));
+  ASSERT_EQ(m_runtime->pending(), 0u);
+  window_of(1)->emit_crossing(false);
+  tick(3);
+  EXPECT_TRUE(visible(1));
+  EXPECT_EQ(m_runtime->pending(), 1u);
+  m_app.move_cursor_unseen(kOutside);
+  tick();
+  EXPECT_FALSE(visible(1));
+}
+
 TEST_F(AutoHide, ClosingTheMenuOutsideTheWindowHidesItOnTheNextLook) {
   set_mode(1, HideMode::leave);
   ASSERT_TRUE(set_browser_interaction_active(m_app, make_browser_labels(1), "menu", true));
@@ -215,7 +250,9 @@ TEST_F(AutoHide, TheWatcherEndsWithItsRecordItsWindowOrTheProgram) {
   m_runtime->run_due();
   for (std::uint64_t id : {1, 2, 3}) set_mode(id, HideMode::leave);
   ASSERT_EQ(m_runtime->pending(), 3u);
-  m_app.set_cursor(kOutside);
+  // Unreadable, the pointer counts as inside with no crossing to follow it:
+  // every watcher goes on looking.
+  m_app.set_cursor(std::nullopt);
   ASSERT_TRUE(close_browser_window(m_app, 2));  // record and window go
   m_runtime->run_due();                          // the close's own tasks, if any
   tick();
