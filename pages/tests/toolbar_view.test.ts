@@ -321,6 +321,22 @@ describe("menu and interaction reports", () => {
     ]);
   });
 
+  it("ends the focus report when a clicked button waits for its answer", async () => {
+    native.hold("set_browser_hide_mode");
+    const eye = $<HTMLButtonElement>("#hide-mode-button");
+    eye.focus();
+    eye.click();
+    await settle();
+    expect(document.activeElement).not.toBe(eye);
+    native.held("set_browser_hide_mode")[0]!.resolve("leave");
+    await settle();
+    expect(eye.disabled).toBe(false);
+    expect(reports().filter((r) => r.source === "focus")).toEqual([
+      { source: "focus", active: true },
+      { source: "focus", active: false },
+    ]);
+  });
+
   it("counts presses on the strip but not primary presses on the drag or resize handles", async () => {
     press($("#more-button"));
     window.dispatchEvent(new PointerEvent("pointerup"));

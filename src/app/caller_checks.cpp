@@ -2,6 +2,7 @@
 
 #include "base/url/url.h"
 #include "browser/caller_labels.h"
+#include "browser/webview_ops.h"
 
 namespace wispane {
 
@@ -49,10 +50,9 @@ Status require_app_page_origin(const CallerPage& caller, BrowserManager& manager
   return ok();
 }
 
-Status require_toolbar_origin(const CallerPage& caller, BrowserManager& manager) {
+Result<BrowserLabels> require_toolbar_origin(const CallerPage& caller, BrowserManager& manager) {
   TRY(require_local_app_page(caller));
-  TRY(resolve_toolbar_label(manager, caller.label()));
-  return ok();
+  return resolve_toolbar_label(manager, caller.label());
 }
 
 Result<BrowserLabels> resolve_caller_browser(const CallerPage& caller, BrowserManager& manager) {
@@ -66,6 +66,12 @@ Status require_main_origin_for_browser(const CallerPage& caller, BrowserManager&
   TRY(require_local_main_origin(caller));
   TRY(find_browser_entry(manager, browser_id));
   return ok();
+}
+
+Result<CallerContent> caller_content_webview(App& app, const CallerPage& caller) {
+  const BrowserLabels browser = TRY(require_toolbar_origin(caller, app.state<BrowserManager>()));
+  auto content = TRY(content_webview_of(app, browser));
+  return CallerContent{browser, std::move(content)};
 }
 
 }  // namespace wispane

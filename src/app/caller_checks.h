@@ -6,11 +6,13 @@
 // answers one text for the calling page.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
 #include "browser/manager.h"
+#include "platform/app.h"
 
 namespace wispane {
 
@@ -34,9 +36,22 @@ Status require_local_app_page(const CallerPage& caller);
 Status require_local_main_origin(const CallerPage& caller);
 Status require_settings_origin(const CallerPage& caller);
 Status require_app_page_origin(const CallerPage& caller, BrowserManager& manager);
-Status require_toolbar_origin(const CallerPage& caller, BrowserManager& manager);
+// The toolbar check answers the labels of the browser it resolved, so that a
+// command body need not resolve its caller again.
+Result<BrowserLabels> require_toolbar_origin(const CallerPage& caller, BrowserManager& manager);
 Result<BrowserLabels> resolve_caller_browser(const CallerPage& caller, BrowserManager& manager);
 Status require_main_origin_for_browser(const CallerPage& caller, BrowserManager& manager,
                                        std::uint64_t browser_id);
+
+// What `caller_content_webview` admits: the calling toolbar's browser and its
+// content web view.
+struct CallerContent {
+  BrowserLabels browser;
+  std::shared_ptr<WebView> content;
+};
+
+// `caller_content_webview`: the toolbar check, then the content web view of that
+// toolbar's browser ("浏览内容 WebView 已不可用" when it is gone).
+Result<CallerContent> caller_content_webview(App& app, const CallerPage& caller);
 
 }  // namespace wispane

@@ -39,10 +39,10 @@ enum class CallerCheck {
   LocalMain,       // require_local_main_origin
   Settings,        // require_settings_origin
   AppPage,         // require_app_page_origin
-  Toolbar,         // require_toolbar_origin
+  Toolbar,         // require_toolbar_origin: the context carries the browser's labels
   CallerBrowser,   // resolve_caller_browser: the context carries the browser's labels
   MainForBrowser,  // require_main_origin_for_browser, for the first argument (browserId)
-  ContentWebView,  // caller_content_webview: the context carries the content web view
+  ContentWebView,  // caller_content_webview: the context carries the labels and the content web view
 };
 
 // The caller as the checks see it: the invocation's label and the page address
@@ -62,7 +62,8 @@ struct CommandContext {
   App& app;
   const Invocation& invocation;
   InvocationCaller caller;
-  // Set by the CallerBrowser check.
+  // Set by the Toolbar, CallerBrowser and ContentWebView checks: the browser
+  // the caller belongs to, so that no body resolves its caller again.
   std::optional<BrowserLabels> browser;
   // Set by the ContentWebView check.
   std::shared_ptr<WebView> content_webview;
@@ -81,11 +82,6 @@ struct CommandRow {
   CommandHandler handler;
   ArgumentDecoder decode_arguments;
 };
-
-// `caller_content_webview`: the toolbar check, then the content web view of that
-// toolbar's browser ("浏览内容 WebView 已不可用" when it is gone).
-Result<std::shared_ptr<WebView>> caller_content_webview(App& app, const CallerPage& caller);
-Result<std::shared_ptr<WebView>> content_webview_of_toolbar(App& app, std::string_view toolbar_label);
 
 // --- argument decoders -------------------------------------------------------
 
@@ -130,7 +126,8 @@ Status run_caller_check(CommandContext& context, const std::tuple<Values...>& va
   } else if constexpr (Check == CallerCheck::AppPage) {
     return require_app_page_origin(caller, browser_manager(context.app));
   } else if constexpr (Check == CallerCheck::Toolbar) {
-    return require_toolbar_origin(caller, browser_manager(context.app));
+    context.browser = TRY(require_toolbar_origin(caller, browser_manager(context.app)));
+    return ok();
   } else if constexpr (Check == CallerCheck::CallerBrowser) {
     context.browser = TRY(resolve_caller_browser(caller, browser_manager(context.app)));
     return ok();
@@ -141,7 +138,9 @@ Status run_caller_check(CommandContext& context, const std::tuple<Values...>& va
     return require_main_origin_for_browser(caller, browser_manager(context.app), std::get<0>(values));
   } else {
     static_assert(Check == CallerCheck::ContentWebView);
-    context.content_webview = TRY(caller_content_webview(context.app, caller));
+    CallerContent admitted = TRY(caller_content_webview(context.app, caller));
+    context.browser = std::move(admitted.browser);
+    context.content_webview = std::move(admitted.content);
     return ok();
   }
 }

@@ -7,7 +7,6 @@
 #include "app/settings_commands.h"
 #include "app/shortcut.h"
 #include "app/update.h"
-#include "browser/caller_labels.h"
 #include "platform/autostart.h"
 #include "storage/bookmark_commands.h"
 #include "storage/category_commands.h"
@@ -25,14 +24,13 @@ namespace {
 
 AppDataStore& app_data(CommandContext& context) { return context.app.state<AppDataStore>(); }
 Autostart& autostart(CommandContext& context) { return context.app.state<Autostart>(); }
-// The browser that the CallerBrowser check resolved.
+// The browser that the Toolbar or CallerBrowser check resolved.
 const BrowserLabels& caller_browser(CommandContext& context) { return *context.browser; }
 
 // The page the calling toolbar's browser shows, as the registry keeps it.
 CommandReply add_current_bookmark_command(CommandContext& context) {
-  auto& manager = context.app.state<BrowserManager>();
-  const BrowserLabels labels = TRY(resolve_toolbar_label(manager, context.caller.label()));
-  const auto [url, title] = TRY(browser_url_and_title(manager, labels.browser_id));
+  const auto [url, title] =
+      TRY(browser_url_and_title(context.app.state<BrowserManager>(), caller_browser(context).browser_id));
   return add_current_bookmark(app_data(context), url, title);
 }
 
@@ -51,9 +49,9 @@ std::vector<CommandRow> build_command_table() {
       command<LocalMain>("open_browser", Runs::Task, [](C& c, Text url) { return open_browser_command(c.app, url); },
                          text_arg("url")),
       command<AppPage>("new_browser", Runs::Task,
-                       [](C& c, TextOrNull url) { return new_browser_command(c.app, url); }, text_or_null_arg("url")),
+                       [](C& c, TextOrNull url) { return open_browser_command(c.app, url); }, text_or_null_arg("url")),
       command<Settings>("clear_site_data", Runs::Task, [](C& c) { return clear_site_data_command(c.app); }),
-      command<Toolbar>("close_browser", kMain, [](C& c) { return close_browser_command(c.app, c.caller.label()); }),
+      command<Toolbar>("close_browser", kMain, [](C& c) { return close_browser_command(c.app, caller_browser(c)); }),
       command<LocalMain>("list_browser_windows", kMain, [](C& c) { return list_browser_windows_command(c.app); }),
       command<MainForBrowser>("focus_browser_window", kMain,
                               [](C& c, std::uint64_t id) { return show_browser_window_command(c.app, id); },

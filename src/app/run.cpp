@@ -10,7 +10,6 @@
 
 #include "app/dispatcher.h"
 #include "app/exit_rules.h"
-#include "app/program_state.h"
 #include "app/second_instance.h"
 #include "app/setup.h"
 #include "base/diag.h"

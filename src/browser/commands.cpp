@@ -5,11 +5,7 @@
 
 namespace wispane {
 
-Result<json::Value> open_browser_command(App& app, const std::string& url) {
-  return opened_browser_json(TRY(open_browser_window(app, url)));
-}
-
-Result<json::Value> new_browser_command(App& app, const std::optional<std::string>& url) {
+Result<json::Value> open_browser_command(App& app, const std::optional<std::string>& url) {
   return opened_browser_json(TRY(open_browser_window(app, url)));
 }
 

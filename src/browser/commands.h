@@ -12,10 +12,9 @@
 
 namespace wispane {
 
-// A new browser window on `url`; the reply object of the factory.
-Result<json::Value> open_browser_command(App& app, const std::string& url);
-// The same, on the start page when no address is given.
-Result<json::Value> new_browser_command(App& app, const std::optional<std::string>& url);
+// A new browser window on `url`, or on the start page when no address is
+// given; the reply object of the factory. open_browser and new_browser share it.
+Result<json::Value> open_browser_command(App& app, const std::optional<std::string>& url);
 // Clears all website data of the profile; null.
 Result<json::Value> clear_site_data_command(App& app);
 

@@ -160,6 +160,9 @@ Status add_resize_borders(const BrowserLabels& labels, Window& window) {
       {&labels.resize_west_label, "west"}, {&labels.resize_east_label, "east"}, {&labels.resize_south_label, "south"}};
   for (const auto& [label, direction] : borders) {
     WebViewSettings settings{*label, border_page(labels.browser_id, direction), WebViewKind::LocalPage, {}};
+    // A border lies over the edges of the page and the toolbar and only gives
+    // the resize cursor and the press.
+    settings.invisible = true;
     TRY(window.add_child(std::move(settings), {0, 0}, {1, 1}));
   }
   return ok();
@@ -188,6 +191,10 @@ Status layout_browser_children(App& app, const BrowserLabels& labels, Window& wi
 
   auto toolbar_view = app.webview(labels.toolbar_label);
   if (!toolbar_view) return Error{std::string(kToolbarMissingText)};
+  // The toolbar page paints only its strip, menu and bubbles; reaching down
+  // over the content, it must let the content show everywhere else. Collapsed,
+  // the strip covers the whole view and nothing needs to show through.
+  TRY(toolbar_view->set_see_through(toolbar == ToolbarState::Expanded));
   TRY(place(*toolbar_view, layout.toolbar));
   const std::pair<const std::string*, const ChildBounds*> borders[] = {{&labels.resize_west_label, &layout.west},
                                                                        {&labels.resize_east_label, &layout.east},

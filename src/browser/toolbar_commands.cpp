@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 
-#include "browser/caller_labels.h"
 #include "browser/factory.h"
 #include "browser/webview_ops.h"
 #include "window/visibility.h"
@@ -16,7 +15,6 @@ namespace {
 constexpr std::string_view kZoomRangeText = "网页缩放必须在 0.5 到 2.0 之间";
 constexpr std::string_view kOpacityRangeText = "透明度必须在 0.1 到 1.0 之间";
 constexpr std::string_view kOpacityStepText = "透明度必须按 0.05 步进";
-constexpr std::string_view kContentGoneText = "浏览内容 WebView 已不可用";
 constexpr std::string_view kWindowUnavailableText = "浏览窗口已不可用";
 constexpr std::string_view kInvalidSourceText = "交互抑制来源无效";
 constexpr std::string_view kInvalidDirectionText = "调整尺寸方向无效";
@@ -25,12 +23,6 @@ constexpr std::string_view kNoLauncherContentText = "浏览窗口尚未打开";
 
 constexpr double kOpacitySteps = 20;  // 0.05 apart
 constexpr double kOpacityStepTolerance = 0.000001;
-
-Result<std::shared_ptr<WebView>> content_webview(App& app, const BrowserLabels& browser) {
-  auto content = app.webview(browser.content_label);
-  if (!content) return Error{std::string(kContentGoneText)};
-  return content;
-}
 
 Result<std::shared_ptr<Window>> outer_window(App& app, const BrowserLabels& browser) {
   auto window = app.window(browser.window_label);
@@ -90,7 +82,7 @@ Result<json::Value> get_browser_window_state(App& app, const BrowserLabels& brow
 
 Result<json::Value> set_browser_zoom(App& app, const BrowserLabels& browser, double zoom) {
   if (!std::isfinite(zoom) || zoom < kMinZoom || zoom > kMaxZoom) return Error{std::string(kZoomRangeText)};
-  auto content = TRY(content_webview(app, browser));
+  auto content = TRY(content_webview_of(app, browser));
   TRY(content->set_zoom(zoom));
   TRY(update_window_state_settings(app.state<WindowStateStore>(), browser.browser_id, {.zoom = zoom}));
   return json::Value(zoom);
@@ -98,7 +90,7 @@ Result<json::Value> set_browser_zoom(App& app, const BrowserLabels& browser, dou
 
 Result<json::Value> set_browser_opacity(App& app, const BrowserLabels& browser, double opacity) {
   const double on_grid = TRY(opacity_on_grid(opacity));
-  auto content = TRY(content_webview(app, browser));
+  auto content = TRY(content_webview_of(app, browser));
   const double applied = TRY(apply_content_opacity(*content, on_grid));
   TRY(update_window_state_settings(app.state<WindowStateStore>(), browser.browser_id, {.opacity = applied}));
   return json::Value(applied);
@@ -170,8 +162,7 @@ Result<json::Value> set_content_opacity(App& app, std::string_view caller_label,
     target = app.webview(kLauncherContentLabel);
     if (!target) return Error{std::string(kNoLauncherContentText)};
   } else {
-    const BrowserLabels browser = TRY(resolve_toolbar_label(app.state<BrowserManager>(), caller_label));
-    target = TRY(content_webview(app, browser));
+    target = TRY(content_webview_of_toolbar(app, caller_label));
   }
   return json::Value(TRY(apply_content_opacity(*target, opacity)));
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/runtime/runtime.h"
+#include "browser/caller_labels.h"
 
 namespace wispane {
 
@@ -29,6 +30,16 @@ std::shared_ptr<WebView> data_store_webview(App& app) {
 }
 
 }  // namespace
+
+Result<std::shared_ptr<WebView>> content_webview_of(App& app, const BrowserLabels& browser) {
+  auto content = app.webview(browser.content_label);
+  if (!content) return Error{std::string(kContentGoneText)};
+  return content;
+}
+
+Result<std::shared_ptr<WebView>> content_webview_of_toolbar(App& app, std::string_view toolbar_label) {
+  return content_webview_of(app, TRY(resolve_toolbar_label(app.state<BrowserManager>(), toolbar_label)));
+}
 
 std::string format_opacity(double value) {
   char buffer[64];

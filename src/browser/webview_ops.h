@@ -1,17 +1,27 @@
 #pragma once
 
-// The web-view operations beyond navigation and script: a translucent content
-// page, one step through the page history, and clearing every kind of website
-// data of the program's network session.
+// The web-view operations beyond navigation and script: finding a browser's
+// content web view, a translucent content page, one step through the page
+// history, and clearing every kind of website data of the program's network
+// session.
 
 #include <chrono>
 #include <string>
 
 #include "base/result.h"
 #include "base/runtime/channel.h"
+#include "browser/manager.h"
 #include "platform/app.h"
 
 namespace wispane {
+
+inline constexpr std::string_view kContentGoneText = "浏览内容 WebView 已不可用";
+
+// The browser's content web view; "浏览内容 WebView 已不可用" when it is gone.
+Result<std::shared_ptr<WebView>> content_webview_of(App& app, const BrowserLabels& browser);
+// The same for the live browser whose toolbar carries the label (the toolbar
+// resolver's text when none does).
+Result<std::shared_ptr<WebView>> content_webview_of_toolbar(App& app, std::string_view toolbar_label);
 
 inline constexpr double kMinContentOpacity = 0.1;
 inline constexpr double kMaxContentOpacity = 1.0;

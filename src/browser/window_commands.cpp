@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "base/text.h"
-#include "browser/caller_labels.h"
 #include "browser/manager.h"
 #include "browser/window_events.h"
 #include "window/placement.h"
@@ -56,9 +55,8 @@ Status close_all_browser_windows(App& app) {
   return ok();
 }
 
-Result<json::Value> close_browser_command(App& app, std::string_view toolbar_label) {
-  const BrowserLabels labels = TRY(resolve_toolbar_label(app.state<BrowserManager>(), toolbar_label));
-  return null_reply(close_browser_window(app, labels.browser_id));
+Result<json::Value> close_browser_command(App& app, const BrowserLabels& browser) {
+  return null_reply(close_browser_window(app, browser.browser_id));
 }
 
 Result<json::Value> list_browser_windows_command(App& app) {

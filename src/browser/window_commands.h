@@ -14,6 +14,7 @@
 
 #include "base/json/read.h"
 #include "base/result.h"
+#include "browser/manager.h"
 #include "platform/app.h"
 #include "window/state.h"
 
@@ -50,7 +51,7 @@ Status show_browser_window(App& app, std::uint64_t id);
 Status close_all_browser_windows(App& app);
 
 // The command bodies.
-Result<json::Value> close_browser_command(App& app, std::string_view toolbar_label);
+Result<json::Value> close_browser_command(App& app, const BrowserLabels& browser);
 Result<json::Value> list_browser_windows_command(App& app);
 Result<json::Value> show_browser_window_command(App& app, std::uint64_t id);
 Result<json::Value> hide_browser_window_command(App& app, std::uint64_t id);

@@ -51,6 +51,9 @@ struct WebViewSettings {
   std::string url;
   WebViewKind kind = WebViewKind::LocalPage;
   WebViewHandlers handlers;
+  // Nothing of the view is drawn, so what lies below it shows as if it were not
+  // there; it still shows its page's cursor and takes the pointer.
+  bool invisible = false;
 };
 
 class WebView {
@@ -84,6 +87,14 @@ class WebView {
   // shows what lies below it. On GTK this takes the engine's compositing, which
   // content pages have and local pages (drawn without it) do not.
   virtual Status set_background_transparent() = 0;
+
+  // While on, the views below show through wherever this local page paints
+  // nothing; while off, the engine's own background fills those places. On
+  // GTK showing through takes the engine's compositing, which costs the view's
+  // web process memory, so a view that needs it only at times turns it on only
+  // then; turning it off takes effect a little later, so that quick changes
+  // back and forth do not make the engine switch each time.
+  virtual Status set_see_through(bool on) = 0;
 
   virtual Result<bool> can_go_back() = 0;
   virtual Result<bool> can_go_forward() = 0;

@@ -88,7 +88,10 @@ with program as p:
     desk.wait_until(lambda: p.eval(TOOLBAR, "!!document.documentElement.dataset.theme"), what="the toolbar")
     mx, my = centre(p, TOOLBAR, "#more-button")
     desk.x.click(window.x + mx, window.y + my)
-    desk.wait_until(lambda: p.eval(TOOLBAR, "window.innerHeight") >= 300, what="the toolbar's menu to open")
+    # Hovering the button alone grows the toolbar; the menu's rows have a place
+    # to click only once the click has opened it.
+    desk.wait_until(lambda: p.eval(TOOLBAR, "document.querySelector('#more-menu').dataset.open === 'true' &&"
+                                            " window.innerHeight >= 300"), what="the toolbar's menu to open")
     bx, by = centre(p, TOOLBAR, "#bookmark-button")
     desk.x.click(window.x + bx, window.y + by)
     desk.wait_until(lambda: "普通网页" in stored(), what="the new bookmark in app-data.json")

@@ -14,7 +14,6 @@ c = desk.Checks()
 srv = desk.PageServer(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages"))
 address = srv.url("named.html?layout")
 GREEN = (0x20, 0xC0, 0x60)  # the fixture page's background
-MAGENTA = (255, 0, 255)
 
 VIEWPORT = "[innerWidth, innerHeight]"
 
@@ -49,20 +48,29 @@ with desk.Program() as p:
             "the page shows from under the toolbar down to the bottom border")
     c.check(not near(desk.x.pixel(win.x + 460, win.y + 27), GREEN, 20), "the toolbar strip is not the page")
 
-    # Each border where the window's edge is: painted in a colour of the
-    # test's own, it shows exactly in its strip and nowhere next to it.
+    # Each border where the window's edge is: the borders draw nothing, so a
+    # press of the middle button (which starts nothing) shows where each one
+    # is: just beside its strip it does not reach the border's page, inside
+    # the strip it does.
     for d in ("west", "east", "south"):
         p.eval(f"browserId=1&direction={d}",
-               "document.documentElement.style.background = 'rgb(255, 0, 255)'; "
-               "document.body.style.background = 'rgb(255, 0, 255)'")
-    strips = {  # (inside the strip, just beside it)
-        "west": ((2, 300), (9, 300)), "east": ((917, 300), (910, 300)), "south": ((460, 617), (460, 610)),
-        "west top end": ((2, 9), (2, 2)),
+               "window.__presses = 0; addEventListener('pointerdown', () => { window.__presses += 1; }, true); 0")
+    strips = {  # (border, inside the strip, just beside it)
+        "west": ("west", (2, 300), (9, 300)), "east": ("east", (917, 300), (910, 300)),
+        "south": ("south", (460, 617), (460, 610)), "west top end": ("west", (2, 9), (2, 2)),
     }
-    desk.wait_until(lambda: near(desk.x.pixel(win.x + 2, win.y + 300), MAGENTA, 10), what="the painted border")
-    placed = {name: (near(desk.x.pixel(win.x + a[0], win.y + a[1]), MAGENTA, 10),
-                     near(desk.x.pixel(win.x + b[0], win.y + b[1]), MAGENTA, 10))
-              for name, (a, b) in strips.items()}
+    placed = {}
+    for name, (d, inside, beside) in strips.items():
+        where = f"browserId=1&direction={d}"
+        before = p.eval(where, "window.__presses")
+        desk.x.click(win.x + beside[0], win.y + beside[1], button=2)
+        desk.x.click(win.x + inside[0], win.y + inside[1], button=2)
+        try:
+            count = desk.wait_until(lambda: p.eval(where, "window.__presses") > before and
+                                    p.eval(where, "window.__presses"), 10, f"the press inside the {name} border")
+        except desk.Timeout:
+            count = before
+        placed[name] = (count > before, count > before + 1)
     c.equal(placed, {name: (True, False) for name in strips}, "the borders lie along the west, east and south edges")
 
     # The window manager resizes the window, as a user's resize does.

@@ -94,7 +94,8 @@ FakeWebView::FakeWebView(FakeApp& app, WebViewSettings settings, std::string win
       m_handlers(std::move(settings.handlers)),
       m_url(resolve_page_url(settings.url)),
       m_position(position),
-      m_size(size) {
+      m_size(size),
+      m_invisible(settings.invisible) {
   m_history.push_back(m_url);
 }
 
@@ -196,6 +197,13 @@ Status FakeWebView::set_background_transparent() {
   return ok();
 }
 
+Status FakeWebView::set_see_through(bool on) {
+  TRY(check("set_see_through"));
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_see_through = on;
+  return ok();
+}
+
 Result<bool> FakeWebView::can_go_back() {
   TRY(check("can_go_back"));
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -247,6 +255,11 @@ bool FakeWebView::closed() {
 bool FakeWebView::background_transparent() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_transparent;
+}
+
+bool FakeWebView::see_through() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_see_through;
 }
 
 std::vector<std::string> FakeWebView::history() {

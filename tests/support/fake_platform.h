@@ -65,6 +65,7 @@ class FakeWebView final : public WebView {
   Result<LogicalSize> size() override;
   Status close() override;
   Status set_background_transparent() override;
+  Status set_see_through(bool on) override;
   Result<bool> can_go_back() override;
   Result<bool> can_go_forward() override;
   Status go_back() override;
@@ -77,6 +78,8 @@ class FakeWebView final : public WebView {
   int reload_count();
   bool closed();
   bool background_transparent();
+  bool see_through();
+  bool invisible() const { return m_invisible; }
   // The history list and the index of the current entry.
   std::vector<std::string> history();
   // Sets the URL as a page itself would (a redirect), without a history entry.
@@ -112,6 +115,8 @@ class FakeWebView final : public WebView {
   int m_reloads = 0;
   bool m_closed = false;
   bool m_transparent = false;
+  bool m_see_through = false;
+  const bool m_invisible;
   std::vector<std::function<void(Status)>> m_clear_callbacks;
 };
 

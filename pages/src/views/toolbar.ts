@@ -423,6 +423,14 @@ export function start_toolbar(context: ToolbarContext, options: ToolbarOptions =
     if (button.disabled) {
       return;
     }
+    // A disabled control cannot hold the focus. The engine takes it away at
+    // its next rendering update, which may come only after the answer has
+    // enabled the button again; then the button keeps the focus and the
+    // strip's focus report holds auto-hide off. Giving it up first ends the
+    // report whatever the timing.
+    if (document.activeElement === button) {
+      button.blur();
+    }
     button.disabled = true;
     try {
       await run();

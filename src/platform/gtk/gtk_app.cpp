@@ -325,19 +325,28 @@ void GtkApp::start_web_context() {
     webkit_settings_set_hardware_acceleration_policy(m_local_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (m_config.content_page_compositing == Compositing::Never)
     webkit_settings_set_hardware_acceleration_policy(m_content_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  for (WebKitSettings* s : {m_local_settings, m_content_settings}) {
+  // Without compositing the engine paints a transparent background black, so
+  // a local page that must show what lies below it composites while it does.
+  if (m_config.local_page_compositing == Compositing::Never) {
+    m_see_through_settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(m_see_through_settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  }
+  const bool console = g_getenv("WISPANE_CONSOLE_TO_STDOUT") != nullptr;
+  for (WebKitSettings* s : {m_local_settings, m_content_settings, m_see_through_settings}) {
+    if (!s) continue;
     webkit_settings_set_enable_developer_extras(s, devtools);
     // Pop-ups must reach the new-window handler (which never makes a window)
     // instead of being dropped by the engine's own blocker.
     webkit_settings_set_javascript_can_open_windows_automatically(s, TRUE);
+    if (console) webkit_settings_set_enable_write_console_messages_to_stdout(s, TRUE);
   }
   // The program's own pages copy addresses after an awaited command, when the
   // engine no longer counts the click as the user's; they may write the
-  // clipboard without one. Remote pages never may.
-  webkit_settings_set_javascript_can_access_clipboard(m_local_settings, TRUE);
-  if (g_getenv("WISPANE_CONSOLE_TO_STDOUT"))
-    for (WebKitSettings* s : {m_local_settings, m_content_settings})
-      webkit_settings_set_enable_write_console_messages_to_stdout(s, TRUE);
+  // clipboard without one. Remote pages never may. The toolbar's menu copies
+  // while the toolbar is expanded, so its see-through settings may too.
+  for (WebKitSettings* s : {m_local_settings, m_see_through_settings})
+    if (s) webkit_settings_set_javascript_can_access_clipboard(s, TRUE);
 
   if (GdkPixbuf* icon = icon_pixbuf(m_config.default_window_icon)) {
     gtk_window_set_default_icon(icon);

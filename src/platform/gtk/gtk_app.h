@@ -52,6 +52,9 @@ class GtkApp final : public App {
   WebKitWebView* local_process_anchor() const { return m_local_anchor; }
   void set_local_process_anchor(WebKitWebView* view) { m_local_anchor = view; }
   WebKitSettings* settings_for(WebViewKind kind) const;
+  // The local pages' settings with the engine's compositing, for a local page
+  // while it shows what lies below it; none when local pages composite anyway.
+  WebKitSettings* see_through_settings() const { return m_see_through_settings; }
   // Fails when a live web view has the label.
   Status add_webview(const std::shared_ptr<GtkWebViewImpl>& view);
   void forget_webview(const std::string& label);
@@ -80,6 +83,7 @@ class GtkApp final : public App {
   WebKitWebView* m_local_anchor = nullptr;
   WebKitSettings* m_local_settings = nullptr;
   WebKitSettings* m_content_settings = nullptr;
+  WebKitSettings* m_see_through_settings = nullptr;
   bool m_started = false;
   bool m_quitting = false;
   std::optional<int> m_exit_code;

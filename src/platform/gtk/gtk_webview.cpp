@@ -16,6 +16,10 @@ namespace wispane::gtk {
 namespace {
 
 constexpr const char* kWebViewGone = "WebView 已关闭";
+// How long a view that stopped showing through keeps compositing: the toolbar
+// collapses and expands again as the pointer crosses the gaps between its
+// buttons, and each switch of the engine takes a while.
+constexpr guint kSeeThroughLingerMs = 4000;
 constexpr const char* kHandlerName = "wispane";
 constexpr const char* kImplKey = "wispane-webview";
 
@@ -122,11 +126,14 @@ GtkWebViewImpl::GtkWebViewImpl(GtkApp& app, const std::string& window_label, Web
       m_initial_url(resolve_page_url(settings.url)),
       m_handlers(std::move(settings.handlers)) {}
 
-GtkWebViewImpl::~GtkWebViewImpl() = default;
+GtkWebViewImpl::~GtkWebViewImpl() {
+  if (m_see_through_end) g_source_remove(m_see_through_end);
+}
 
 Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkWindowImpl& window,
                                                                WebViewSettings settings) {
   if (app.webview(settings.label)) return Error{"WebView 标签已被使用：" + settings.label};
+  const bool invisible = settings.invisible;
   std::shared_ptr<GtkWebViewImpl> self(new GtkWebViewImpl(app, window.label(), std::move(settings)));
   GtkWebViewImpl* raw = self.get();
 
@@ -155,6 +162,10 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
   g_object_set_data(G_OBJECT(widget), kImplKey, raw);
   self->m_window = window.weak_from_this();
   if (self->m_kind == WebViewKind::LocalPage && !anchor) app.set_local_process_anchor(self->m_view);
+  // The view stays in the widget tree, so it still takes the pointer and sets
+  // its cursor; only its drawing is dropped (a child widget's opacity is applied
+  // by GTK itself and needs no compositing).
+  if (invisible) gtk_widget_set_opacity(widget, 0.0);
 
   g_signal_connect(widget, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), raw);
   g_signal_connect(widget, "create", G_CALLBACK(&GtkWebViewImpl::on_create), raw);
@@ -367,7 +378,7 @@ gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialo
 gboolean GtkWebViewImpl::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
   self->note_user_input();
-  if (auto window = self->m_window.lock()) window->note_button_press(e->button, e->x_root, e->y_root, e->time);
+  if (auto window = self->m_window.lock()) window->note_button_press(self->widget(), e);
   return FALSE;
 }
 
@@ -420,9 +431,25 @@ void GtkWebViewImpl::on_destroy(GtkWidget*, gpointer p) {
   if (!keep) return;
   self->m_app.forget_webview(self->m_label);
   if (self->m_view) g_object_set_data(G_OBJECT(self->m_view), kImplKey, nullptr);
+  if (self->m_see_through_end) g_source_remove(std::exchange(self->m_see_through_end, 0));
   self->m_view = nullptr;
   self->m_layout = nullptr;
 }
+
+gboolean GtkWebViewImpl::on_see_through_over(gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  self->m_see_through_end = 0;
+  self->end_see_through();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkWebViewImpl::end_see_through() {
+  if (!m_view || !m_see_through) return;
+  m_see_through = false;
+  if (m_app.see_through_settings()) webkit_web_view_set_settings(m_view, m_app.settings_for(m_kind));
+  webkit_web_view_set_background_color(m_view, &m_own_background);
+}
+
 
 // --- operations ------------------------------------------------------------------
 
@@ -527,6 +554,26 @@ Status GtkWebViewImpl::close() {
 Status GtkWebViewImpl::set_background_transparent() {
   return on_main([&]() -> Status {
     if (!m_view) return Error{kWebViewGone};
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(m_view, &clear);
+    return ok();
+  });
+}
+
+Status GtkWebViewImpl::set_see_through(bool on) {
+  return on_main([&]() -> Status {
+    if (!m_view) return Error{kWebViewGone};
+    if (!on) {
+      if (m_see_through && !m_see_through_end)
+        m_see_through_end = g_timeout_add(kSeeThroughLingerMs, &GtkWebViewImpl::on_see_through_over, this);
+      return ok();
+    }
+    if (m_see_through_end) g_source_remove(std::exchange(m_see_through_end, 0));
+    if (m_see_through) return ok();
+    m_see_through = true;
+    webkit_web_view_get_background_color(m_view, &m_own_background);
+    if (m_kind == WebViewKind::LocalPage && m_app.see_through_settings())
+      webkit_web_view_set_settings(m_view, m_app.see_through_settings());
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(m_view, &clear);
     return ok();

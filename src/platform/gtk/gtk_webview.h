@@ -36,6 +36,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   Result<LogicalSize> size() override;
   Status close() override;
   Status set_background_transparent() override;
+  Status set_see_through(bool on) override;
   Result<bool> can_go_back() override;
   Result<bool> can_go_forward() override;
   Status go_back() override;
@@ -73,6 +74,8 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_see_through_over(gpointer self);
+  void end_see_through();
 
   GtkApp& m_app;
   const std::string m_label;
@@ -85,6 +88,9 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   LogicalPosition m_position;
   LogicalSize m_size;
   std::weak_ptr<GtkWindowImpl> m_window;
+  bool m_see_through = false;
+  guint m_see_through_end = 0;  // the pending end of showing through, if any
+  GdkRGBA m_own_background{1, 1, 1, 1};
   std::shared_ptr<GtkWebViewImpl> m_self;  // alive until the widget is destroyed
   gint64 m_last_input = 0;                 // monotonic microseconds; 0 before any input
 

@@ -27,6 +27,38 @@ GdkWindowEdge edge_of(ResizeDirection direction) {
   return GDK_WINDOW_EDGE_SOUTH_EAST;
 }
 
+// A composited web view redraws a part of itself upside down: asked to paint
+// a band that does not reach its bottom edge, it paints the band mirrored
+// within its height, so the band itself keeps what was below (seen when a
+// view above it, such as the toolbar reaching down, repaints). Any redraw that
+// touches part of a composited child is widened to the whole child, which
+// that view paints right.
+void widen_to_composited_children(GdkWindow* bin, cairo_region_t* region) {
+  gpointer owner = nullptr;
+  gdk_window_get_user_data(bin, &owner);
+  if (!owner || !GTK_IS_CONTAINER(owner)) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(owner));
+  // Widening for one child can touch another; the pass repeats until none grows.
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (GList* item = children; item; item = item->next) {
+      auto* child = GTK_WIDGET(item->data);
+      if (!WEBKIT_IS_WEB_VIEW(child) || !gtk_widget_get_visible(child)) continue;
+      if (webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(child))) ==
+          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+        continue;
+      GtkAllocation a;
+      gtk_widget_get_allocation(child, &a);
+      const cairo_rectangle_int_t whole{a.x, a.y, a.width, a.height};
+      if (cairo_region_contains_rectangle(region, &whole) == CAIRO_REGION_OVERLAP_PART) {
+        cairo_region_union_rectangle(region, &whole);
+        grown = true;
+      }
+    }
+  }
+  g_list_free(children);
+}
+
 }  // namespace
 
 template <typename F>
@@ -36,7 +68,7 @@ auto GtkWindowImpl::on_main(F fn) {
 
 GtkWindowImpl::GtkWindowImpl(GtkApp& app, std::string label) : m_app(app), m_label(std::move(label)) {}
 
-GtkWindowImpl::~GtkWindowImpl() = default;
+GtkWindowImpl::~GtkWindowImpl() { forget_press(); }
 
 Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const WindowSettings& s) {
   std::shared_ptr<GtkWindowImpl> self(new GtkWindowImpl(app, s.label));
@@ -99,6 +131,11 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const 
                    raw);
   if (!s.page_url) {
     self->m_layout = gtk_layout_new(nullptr, nullptr);
+    g_signal_connect_after(self->m_layout, "realize", G_CALLBACK(+[](GtkWidget* layout, gpointer) {
+                             gdk_window_set_invalidate_handler(gtk_layout_get_bin_window(GTK_LAYOUT(layout)),
+                                                               &widen_to_composited_children);
+                           }),
+                           nullptr);
     gtk_container_add(GTK_CONTAINER(widget), self->m_layout);
     gtk_widget_show(self->m_layout);
   }
@@ -250,9 +287,39 @@ void GtkWindowImpl::on_event(WindowEventHandler handler) {
   m_handlers.push_back(std::move(handler));
 }
 
-void GtkWindowImpl::note_button_press(guint button, double, double, guint32 time) {
-  m_press_button = button;
-  m_press_time = time;
+void GtkWindowImpl::note_button_press(GtkWidget* view, const GdkEventButton* press) {
+  m_press_button = press->button;
+  m_press_time = press->time;
+  // A double click's second press comes as two events; the plain one is kept.
+  if (press->type != GDK_BUTTON_PRESS) return;
+  forget_press();
+  m_press_event = gdk_event_copy(reinterpret_cast<const GdkEvent*>(press));
+  m_press_view = view;
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&m_press_view));
+}
+
+void GtkWindowImpl::forget_press() {
+  if (m_press_view) g_object_remove_weak_pointer(G_OBJECT(m_press_view), reinterpret_cast<gpointer*>(&m_press_view));
+  m_press_view = nullptr;
+  if (m_press_event) gdk_event_free(m_press_event);
+  m_press_event = nullptr;
+}
+
+// Once the window manager runs a move or resize, it holds the pointer and the
+// button's release never reaches the view that was pressed. The engine would
+// still count the button as held and take the next press on that view for a
+// second button of the same gesture, so the page would see no press at all
+// (every second drag lost). The view is told the press ended instead.
+void GtkWindowImpl::end_press_in_view() {
+  if (m_press_event && m_press_view) {
+    GdkEvent* release = gdk_event_copy(m_press_event);
+    release->type = GDK_BUTTON_RELEASE;
+    const guint button = release->button.button;
+    if (button >= 1 && button <= 5) release->button.state |= GDK_BUTTON1_MASK << (button - 1);
+    gtk_widget_event(m_press_view, release);
+    gdk_event_free(release);
+  }
+  forget_press();
 }
 
 // --- operations ------------------------------------------------------------------
@@ -426,6 +493,7 @@ Status GtkWindowImpl::start_move_drag() {
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
     if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
     gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<int>(m_press_button), x, y, m_press_time);
+    end_press_in_view();
     return ok();
   });
 }
@@ -438,6 +506,7 @@ Status GtkWindowImpl::start_resize_drag(ResizeDirection direction) {
     if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
     gtk_window_begin_resize_drag(GTK_WINDOW(m_window), edge_of(direction), static_cast<int>(m_press_button), x, y,
                                  m_press_time);
+    end_press_in_view();
     return ok();
   });
 }

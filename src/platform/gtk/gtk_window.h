@@ -52,8 +52,8 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   // Main thread, after create(): shows the window when its settings say so and
   // adds the page of a declared window.
   Status finish_creation(const WindowSettings& settings);
-  // The last mouse button pressed inside the window, for drags.
-  void note_button_press(guint button, double root_x, double root_y, guint32 time);
+  // The last mouse button pressed on one of the window's web views, for drags.
+  void note_button_press(GtkWidget* view, const GdkEventButton* press);
   GtkWidget* widget() const { return m_window; }
 
  private:
@@ -100,6 +100,11 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   int m_last_scale = 1;
   guint m_press_button = 1;
   guint32 m_press_time = GDK_CURRENT_TIME;
+  // The press a drag may start from, until the drag takes it (see end_press_in_view).
+  GdkEvent* m_press_event = nullptr;
+  GtkWidget* m_press_view = nullptr;  // weak
+  void end_press_in_view();
+  void forget_press();
   std::shared_ptr<GtkWindowImpl> m_self;  // keeps the object alive until the widget is destroyed
 };
 

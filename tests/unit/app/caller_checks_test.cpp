@@ -40,9 +40,11 @@ std::string run_check(Check check, const CallerPage& caller, BrowserManager& man
     case Check::Main: return text(require_local_main_origin(caller));
     case Check::Settings: return text(require_settings_origin(caller));
     case Check::AppPage: return text(require_app_page_origin(caller, manager));
-    case Check::Toolbar: return text(require_toolbar_origin(caller, manager));
+    // The two checks that resolve a browser answer its labels.
+    case Check::Toolbar:
     case Check::CallerBrowser: {
-      auto labels = resolve_caller_browser(caller, manager);
+      auto labels = check == Check::Toolbar ? require_toolbar_origin(caller, manager)
+                                            : resolve_caller_browser(caller, manager);
       if (!labels) return labels.error();
       return labels->browser_id == 5 ? std::string() : "wrong browser";
     }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/program_state.h"
 #include "app/setup.h"
 #include "app/shortcut_status.h"
 #include "base/diag.h"

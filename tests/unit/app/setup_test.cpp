@@ -4,7 +4,6 @@
 
 #include <filesystem>
 
-#include "app/program_state.h"
 #include "app/shortcut_status.h"
 #include "base/files.h"
 #include "storage/store.h"

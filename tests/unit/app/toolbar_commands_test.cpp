@@ -112,8 +112,10 @@ TEST_F(ToolbarCommands, ExpandingTheToolbarLetsItReachOverTheContent) {
   EXPECT_TRUE(entry_of(1).toolbar_expanded);
   EXPECT_EQ(toolbar_of(1)->size().value(), (LogicalSize{920, 420}));
   EXPECT_EQ(content_of(1)->position().value(), (LogicalPosition{0, 54}));
+  EXPECT_TRUE(toolbar_of(1)->see_through());
   EXPECT_EQ(call(kToolbar, "set_browser_toolbar_expanded", {{"expanded", false}}), "false");
   EXPECT_EQ(toolbar_of(1)->size().value(), (LogicalSize{920, 54}));
+  EXPECT_FALSE(toolbar_of(1)->see_through());
 }
 
 TEST_F(ToolbarCommands, DragsAndResizesHoldOffAutoHideEvenWhenRefused) {

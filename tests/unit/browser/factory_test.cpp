@@ -97,6 +97,13 @@ TEST_F(Factory, BuildsANewWindowWithItsWebViewsRecordAndWatcher) {
   EXPECT_TRUE(m_app.fake_webview("browser-resize-south-1")->url()->ends_with(
       "index.html?view=resize&browserId=1&direction=south"));
   EXPECT_EQ(*m_app.fake_webview("browser-resize-east-1")->position(), (LogicalPosition{914, 6}));
+  // Only the borders are drawn as nothing; the collapsed toolbar covers what is below it.
+  std::vector<std::string> invisible;
+  for (auto& child : window->children())
+    if (m_app.fake_webview(child->label())->invisible()) invisible.push_back(child->label());
+  EXPECT_EQ(invisible, (std::vector<std::string>{"browser-resize-west-1", "browser-resize-east-1",
+                                                 "browser-resize-south-1"}));
+  EXPECT_FALSE(toolbar_of(1)->see_through());
 
   const BrowserEntry entry = entry_of(1);
   EXPECT_EQ(entry.url, "https://example.com/");
