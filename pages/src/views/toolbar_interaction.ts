@@ -2,6 +2,8 @@
 // interaction sources that keep auto-hide waiting, and whether the toolbar's
 // web view must be tall enough for the menu and the tooltip bubbles.
 
+import type { ResizeDirection, ToolbarPage } from "./toolbar_page";
+
 export type InteractionSource = "menu" | "pointer" | "focus";
 
 export type InteractionReport = (source: InteractionSource, active: boolean) => void;
@@ -86,6 +88,70 @@ export class ExpandedState {
       } catch (error) {
         this.m_failed(error);
       }
+    });
+  }
+}
+
+/**
+ * Reports focus inside the strip and presses on it; when the web view loses
+ * focus, both end and `blurred` runs.
+ */
+export function wire_interaction_reports(
+  page: ToolbarPage,
+  strip: HTMLElement,
+  report: InteractionReport,
+  blurred: () => void,
+): void {
+  const { document, window } = page;
+  strip.addEventListener("focusin", () => report("focus", true));
+  strip.addEventListener("focusout", () => {
+    // Focus moving between two controls of the strip leaves one before it
+    // enters the other; only after this event is it known where it went.
+    window.setTimeout(() => {
+      if (!strip.contains(document.activeElement)) {
+        report("focus", false);
+      }
+    }, 0);
+  });
+  const pointer = new PointerPress(report);
+  strip.addEventListener("pointerdown", () => pointer.press());
+  window.addEventListener("pointerup", () => pointer.release());
+  window.addEventListener("pointercancel", () => pointer.release());
+  window.addEventListener("blur", () => {
+    report("focus", false);
+    pointer.release();
+    blurred();
+  });
+}
+
+/** A primary-button press; a press that reports no button counts as one. */
+function is_primary_press(event: PointerEvent): boolean {
+  return typeof event.button !== "number" || event.button === 0;
+}
+
+/**
+ * Drag and resize: the native side takes over the pressed button, so the
+ * press is not an interaction of its own (no release would end it).
+ */
+export function wire_window_handles(
+  page: ToolbarPage,
+  drag_handle: HTMLElement,
+  resize_handles: ReadonlyArray<readonly [ResizeDirection, HTMLElement]>,
+): void {
+  drag_handle.addEventListener("pointerdown", (event) => {
+    if (!is_primary_press(event)) {
+      return;
+    }
+    event.stopPropagation();
+    page.command("start_browser_drag").catch(page.fail("窗口移动失败："));
+  });
+  for (const [direction, handle] of resize_handles) {
+    handle.addEventListener("pointerdown", (event) => {
+      if (!is_primary_press(event)) {
+        return;
+      }
+      event.stopPropagation();
+      page.command("start_browser_resize", { direction }).catch(page.fail("窗口缩放失败："));
     });
   }
 }

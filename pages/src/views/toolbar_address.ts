@@ -1,0 +1,81 @@
+// The page's title block in the strip and the address field in the menu: the
+// field takes an address, a search or a link for a system application, with
+// the search engine read from the settings at each submit.
+
+import { classify_address } from "../address/classify_address";
+import { title_block } from "./toolbar_navigation";
+import type { AddressElements, ToolbarPage } from "./toolbar_page";
+
+const SEARCH_ENGINES: ReadonlySet<unknown> = new Set(["bing", "google", "duckduckgo"]);
+
+export class AddressBar {
+  private m_search_engine = "bing";
+
+  constructor(
+    private readonly m_page: ToolbarPage,
+    private readonly m_elements: AddressElements,
+  ) {
+    m_elements.form.addEventListener("submit", (event) => {
+      event.preventDefault();
+      void this.submit(m_elements.address.value);
+    });
+  }
+
+  show_page(url: string, page_title: string): void {
+    const { address, favicon, title, host } = this.m_elements;
+    address.value = url;
+    const block = title_block(url, page_title);
+    favicon.textContent = block.letter;
+    title.textContent = block.title;
+    host.textContent = block.host;
+  }
+
+  read_current_url(): Promise<void> {
+    return this.m_page
+      .command("current_browser_url")
+      .then((url) => this.show_page(String(url), ""))
+      .catch(this.m_page.fail("读取当前网址失败："));
+  }
+
+  /** Answers whether the settings could be read; a known engine replaces the one kept. */
+  async read_search_engine(): Promise<boolean> {
+    try {
+      const settings = await this.m_page.command("get_app_settings");
+      const engine = (settings as { searchEngine?: unknown } | null)?.searchEngine;
+      if (SEARCH_ENGINES.has(engine)) {
+        this.m_search_engine = engine as string;
+      }
+      return true;
+    } catch (error) {
+      this.m_page.fail("读取搜索设置失败：")(error);
+      return false;
+    }
+  }
+
+  private async submit(text: string): Promise<void> {
+    const page = this.m_page;
+    if (!(await this.read_search_engine())) {
+      return;
+    }
+    const result = classify_address(text, this.m_search_engine);
+    if (!result.ok) {
+      page.status(result.error.message, "error");
+      return;
+    }
+    const target = result.value;
+    if (target.kind === "external") {
+      try {
+        await page.command("open_external_url", { url: target.url });
+        page.status(`已使用系统默认应用打开 ${target.protocol}: 链接`, "info");
+      } catch (error) {
+        page.fail("系统应用打开失败：")(error);
+      }
+      return;
+    }
+    try {
+      this.m_elements.address.value = String(await page.command("navigate_browser", { url: target.url }));
+    } catch (error) {
+      page.fail("地址跳转失败：")(error);
+    }
+  }
+}
