@@ -49,6 +49,11 @@ void diag_fields(std::string_view key,
   write_diagnostic_line(line);
 }
 
+void diag_for_browser(std::string_view key, std::uint64_t id, std::string_view error) {
+  const std::string id_text = std::to_string(id);
+  diag_fields(key, {{"id", id_text}, {"error", error}});
+}
+
 void set_diagnostic_sink_for_testing(DiagnosticSink sink, void* context) {
   g_sink = sink;
   g_sink_context = context;

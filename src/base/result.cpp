@@ -3,7 +3,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/check.h"
+
 namespace wispane {
+
+namespace detail {
+
+void value_of_error(const std::string& error) {
+  check_failed("value() of an error: " + error, "has_value()", __FILE__, __LINE__);
+}
+
+void error_of_value() { check_failed("error() of a value", "!has_value()", __FILE__, __LINE__); }
+
+}  // namespace detail
 
 std::string system_error_text(int errnum) {
   char buffer[256];

@@ -2,9 +2,10 @@
 
 // Result<T>: a value or one display text. Shaped like std::expected<T, std::string>
 // (has_value, operator bool, value, error, value_or) so that it can become an
-// alias once the toolchains here support <expected> in C++20 mode.
+// alias once the toolchains here support <expected> in C++20 mode. Asking an
+// error for its value (or a value for its error) is a programming error and
+// stops the program in every build, the message naming the error.
 
-#include <cassert>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -18,6 +19,12 @@ struct Error {
 };
 
 inline Error make_error(std::string text) { return Error{std::move(text)}; }
+
+namespace detail {
+// Abort with "check failed: value() of an error: <text>" / "error() of a value".
+[[noreturn]] void value_of_error(const std::string& error);
+[[noreturn]] void error_of_value();
+}  // namespace detail
 
 template <typename T>
 class [[nodiscard]] Result {
@@ -34,22 +41,29 @@ class [[nodiscard]] Result {
   bool has_value() const { return m_data.index() == 0; }
   explicit operator bool() const { return has_value(); }
 
-  T& value() & { assert(has_value()); return std::get<0>(m_data); }
-  const T& value() const& { assert(has_value()); return std::get<0>(m_data); }
-  T&& value() && { assert(has_value()); return std::get<0>(std::move(m_data)); }
+  T& value() & { check_value(); return std::get<0>(m_data); }
+  const T& value() const& { check_value(); return std::get<0>(m_data); }
+  T&& value() && { check_value(); return std::get<0>(std::move(m_data)); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const std::string& error() const& { assert(!has_value()); return std::get<1>(m_data); }
-  std::string&& error() && { assert(!has_value()); return std::get<1>(std::move(m_data)); }
+  const std::string& error() const& { check_error(); return std::get<1>(m_data); }
+  std::string&& error() && { check_error(); return std::get<1>(std::move(m_data)); }
 
   template <typename U>
   T value_or(U&& fallback) const& { return has_value() ? value() : static_cast<T>(std::forward<U>(fallback)); }
 
  private:
+  void check_value() const {
+    if (!has_value()) detail::value_of_error(*std::get_if<1>(&m_data));
+  }
+  void check_error() const {
+    if (has_value()) detail::error_of_value();
+  }
+
   std::variant<T, std::string> m_data;
 };
 
@@ -63,9 +77,17 @@ class [[nodiscard]] Result<void> {
 
   bool has_value() const { return !m_failed; }
   explicit operator bool() const { return has_value(); }
-  void value() const { assert(has_value()); }
-  const std::string& error() const& { assert(!has_value()); return m_error; }
-  std::string&& error() && { assert(!has_value()); return std::move(m_error); }
+  void value() const {
+    if (m_failed) detail::value_of_error(m_error);
+  }
+  const std::string& error() const& {
+    if (!m_failed) detail::error_of_value();
+    return m_error;
+  }
+  std::string&& error() && {
+    if (!m_failed) detail::error_of_value();
+    return std::move(m_error);
+  }
 
  private:
   std::string m_error;

@@ -1,5 +1,6 @@
 #include "browser/caller_labels.h"
 
+#include <charconv>
 #include <string>
 
 namespace wispane {
@@ -10,17 +11,13 @@ constexpr std::string_view kToolbarPrefix = "browser-toolbar-";
 constexpr std::string_view kResizePrefix = "browser-resize-";
 
 // One or more ASCII digits read as an unsigned 64-bit number without overflow,
-// in the browser id range; anything else is none.
+// in the browser id range; anything else is none. (For an unsigned type
+// from_chars takes neither a sign nor white space.)
 std::optional<std::uint64_t> parse_id_digits(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
   std::uint64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  if (!is_valid_browser_id(value)) return std::nullopt;
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value);
+  if (error != std::errc() || stop != end || !is_valid_browser_id(value)) return std::nullopt;
   return value;
 }
 

@@ -1,10 +1,10 @@
 #include "browser/factory.h"
 
 #include <algorithm>
-#include <cassert>
 #include <memory>
 #include <utility>
 
+#include "base/check.h"
 #include "base/json/write.h"
 #include "browser/navigation.h"
 #include "browser/webview_ops.h"
@@ -85,7 +85,7 @@ Result<BrowserOpenResult> open_browser_window(App& app, std::optional<std::strin
 }
 
 Result<BrowserOpenResult> create_browser_on_main_thread(App& app, std::optional<std::string> url) {
-  assert(app.is_main_thread());
+  WISPANE_CHECK(app.is_main_thread(), "create_browser_on_main_thread runs on the main thread");
   const Url address = TRY(check_browsing_url(url ? std::string_view(*url) : default_start_url));
   auto& manager = app.state<BrowserManager>();
   const std::uint64_t id = TRY(take_next_browser_id(manager));
@@ -100,7 +100,7 @@ Result<BrowserOpenResult> create_browser_on_main_thread(App& app, std::optional<
 
 Result<WindowRecord> build_browser_window(App& app, const BrowserLabels& labels, const Url& url,
                                           const WindowRecord* saved) {
-  assert(app.is_main_thread());
+  WISPANE_CHECK(app.is_main_thread(), "build_browser_window runs on the main thread");
   auto window = TRY(app.create_window(browser_window_settings(labels, saved)));
   if (saved) {
     TRY(window->set_inner_size({saved->width, saved->height}));

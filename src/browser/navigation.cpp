@@ -44,11 +44,6 @@ std::uint64_t saturating_increment(std::uint64_t value) {
 
 bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
 
-void diag_for_browser(std::string_view key, std::uint64_t id, std::string_view error) {
-  const std::string id_text = std::to_string(id);
-  diag_fields(key, {{"id", id_text}, {"error", error}});
-}
-
 // Hands a history change to the app-data write queue: the page's load or title
 // event returns at once and no frame waits for the disk. The queue keeps the
 // order, so a title always finds the entry of the load before it.

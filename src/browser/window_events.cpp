@@ -1,11 +1,11 @@
 #include "browser/window_events.h"
 
-#include <cassert>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/check.h"
 #include "base/diag.h"
 #include "base/runtime/runtime.h"
 #include "browser/factory.h"
@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::string_view kRecordMissingText = "找不到窗口状态";
 constexpr std::string_view kWindowGoneText = "当前浏览窗口已关闭";
-
-void diag_for_browser(std::string_view key, std::uint64_t id, std::string_view error) {
-  const std::string id_text = std::to_string(id);
-  diag_fields(key, {{"id", id_text}, {"error", error}});
-}
 
 Status store_geometry(WindowStateStore& store, std::uint64_t id, PhysicalPosition position, PhysicalSize size) {
   auto records = TRY(store.lock_window_states());
@@ -106,7 +101,7 @@ void record_window_geometry(App& app, std::uint64_t id, Window& window) {
 }
 
 Status close_browser_window(App& app, std::uint64_t id) {
-  assert(app.is_main_thread());
+  WISPANE_CHECK(app.is_main_thread(), "close_browser_window runs on the main thread");
   auto& manager = app.state<BrowserManager>();
   auto& store = app.state<WindowStateStore>();
   const BrowserLabels labels = TRY(find_browser_entry(manager, id));

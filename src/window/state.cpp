@@ -1,9 +1,9 @@
 #include "window/state.h"
 
-#include <cassert>
 #include <limits>
 #include <utility>
 
+#include "base/check.h"
 #include "base/diag.h"
 #include "base/files.h"
 #include "base/json/decode.h"
@@ -45,8 +45,6 @@ json::Value record_value(const WindowRecord& r) {
   return v;
 }
 
-Result<HideMode> read_hide_mode(const json::Value& value) { return json::read_enum(value, kHideModes); }
-
 Result<WindowRecord> read_record(const json::Value& value) {
   auto fields = TRY(json::Fields::of(value, "WindowRecord",
                                      {"id", "url", "x", "y", "width", "height", "opacity", "zoom",
@@ -62,7 +60,7 @@ Result<WindowRecord> read_record(const json::Value& value) {
   r.opacity = TRY(fields.required("opacity", json::read_f64));
   r.zoom = TRY(fields.required("zoom", json::read_f64));
   r.always_on_top = TRY(fields.required("alwaysOnTop", json::read_bool));
-  r.hide_mode = TRY(fields.required("hideMode", read_hide_mode));
+  r.hide_mode = TRY(fields.required("hideMode", deserialize_hide_mode));
   return r;
 }
 
@@ -148,7 +146,7 @@ Status record_window_url(Runtime& runtime, WindowStateStore& store, uint64_t id,
 
 Status schedule_window_state_save(Runtime& runtime, WindowStateStore& store, uint64_t id) {
   std::weak_ptr<WindowStateStore> weak = store.weak_from_this();
-  assert(!weak.expired() && "the window-state store must be owned by a shared_ptr");
+  WISPANE_CHECK(!weak.expired(), "the window-state store is owned by a shared_ptr");
   uint64_t generation = 0;
   {
     auto generations = TRY(store.m_save_generations.lock());
@@ -194,11 +192,9 @@ Result<StateFile> decode_window_state(std::string_view bytes) {
   return file;
 }
 
-std::string_view write_hide_mode(HideMode mode) { return mode == HideMode::leave ? "leave" : "none"; }
+std::string_view write_hide_mode(HideMode mode) { return json::enum_text(mode, kHideModes); }
 
-Result<HideMode> deserialize_hide_mode(const json::Value& value) { return read_hide_mode(value); }
-
-Result<HideMode> hide_mode_from_name(std::string_view name) { return read_hide_mode(json::Value(std::string(name))); }
+Result<HideMode> deserialize_hide_mode(const json::Value& value) { return json::read_enum(value, kHideModes); }
 
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
   if (path.parent_path().empty() || !path.has_filename()) return Error{std::string(kNoParentFolder)};

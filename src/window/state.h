@@ -159,11 +159,9 @@ Result<StateFile> decode_window_state(std::string_view bytes);
 
 // "none" or "leave".
 std::string_view write_hide_mode(HideMode mode);
-// A hide mode given as JSON: the string "none" or "leave"; any other value's
-// reason names the two accepted texts.
+// A hide mode given as JSON: exactly the string "none" or "leave"; any other
+// value's reason names the two accepted texts.
 Result<HideMode> deserialize_hide_mode(const json::Value& value);
-// The exact text "none" or "leave"; any other text names the two accepted ones.
-Result<HideMode> hide_mode_from_name(std::string_view name);
 
 // The atomic replacement of the window-state file (base/files.h
 // write_file_atomic); a path without a parent folder gives "状态文件目录无效".

@@ -15,11 +15,6 @@ namespace wispane {
 
 namespace {
 
-void diag_for_browser(std::string_view key, std::uint64_t id, std::string_view error) {
-  const std::string id_text = std::to_string(id);
-  diag_fields(key, {{"id", id_text}, {"error", error}});
-}
-
 // Whether the pointer is over the window's outer frame (right and bottom edges
 // outside). What cannot be read counts as inside: better a window that stays
 // than one that vanishes under the user's hand. Runs on the main thread.

@@ -6,7 +6,7 @@ target_link_libraries(x11_key_holder PRIVATE PkgConfig::FACILITIES_X11)
 
 file(GLOB facilities_test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/facilities/*_test.cpp)
 add_executable(facilities_integration_tests ${facilities_test_srcs})
-target_link_libraries(facilities_integration_tests PRIVATE wispane_platform_gtk GTest::gtest GTest::gtest_main)
+target_link_libraries(facilities_integration_tests PRIVATE wispane_platform_gtk wispane_test_support GTest::gtest GTest::gtest_main)
 target_compile_definitions(facilities_integration_tests PRIVATE
   WISPANE_KEY_HOLDER="$<TARGET_FILE:x11_key_holder>"
   WISPANE_RECORD_ARG_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/facilities/record-arg.sh")

@@ -1,8 +1,9 @@
 #include "base/json/decode.h"
 
-#include <cassert>
+#include <algorithm>
 #include <limits>
 
+#include "base/check.h"
 #include "base/json/write.h"
 
 namespace wispane::json {
@@ -113,10 +114,9 @@ Result<Fields> Fields::of(const Value& value, std::string_view record,
 }
 
 const Value* Fields::find(std::string_view key) const {
-  for (const auto& [name, value] : m_members)
-    if (name == key) return value;
-  assert(false && "Fields::find: key not declared");
-  return nullptr;
+  auto member = std::find_if(m_members.begin(), m_members.end(), [&](const auto& m) { return m.first == key; });
+  WISPANE_CHECK(member != m_members.end(), "Fields::find: a key not declared to Fields::of: " + std::string(key));
+  return member->second;
 }
 
 std::string argument_error(std::string_view command, std::string_view key, std::string_view reason) {

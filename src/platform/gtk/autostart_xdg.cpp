@@ -55,7 +55,7 @@ Result<std::string> running_program_path() {
 
 Result<std::string> desktop_exec_for(const std::string& program_path) {
   if (!is_valid_utf8(program_path)) return Error{"程序路径不是有效的 UTF-8，无法写入开机启动项"};
-  // Exec quoting: inside double quotes, '"', '`', '$' and '\' take a backslash;
+  // Exec quoting: inside double quotes, '"', '`', '$' and '\\' take a backslash;
   // '%' starts a field code anywhere in Exec, so a literal one is doubled.
   std::string quoted = "\"";
   for (char c : program_path) {
@@ -64,30 +64,27 @@ Result<std::string> desktop_exec_for(const std::string& program_path) {
     quoted += c;
   }
   quoted += '"';
-  // The value is then a string of the key file format, whose own escapes apply
-  // on top (so a literal backslash ends up written four times).
-  std::string value;
-  for (char c : quoted) {
-    switch (c) {
-      case '\\': value += "\\\\"; break;
-      case '\n': value += "\\n"; break;
-      case '\t': value += "\\t"; break;
-      case '\r': value += "\\r"; break;
-      default: value += c;
-    }
-  }
-  return value;
+  return quoted;
 }
 
 Result<std::string> autostart_entry_text(const std::string& name, const std::string& program_path) {
-  std::string exec = TRY(desktop_exec_for(program_path));
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Version=1.0\n"
-         "Name=" + name + "\n"
-         "Exec=" + exec + "\n"
-         "Terminal=false\n"
-         "X-GNOME-Autostart-enabled=true\n";
+  const std::string exec = TRY(desktop_exec_for(program_path));
+  // The key file writer applies the string escapes of the format on top of
+  // the Exec quoting (so a literal backslash ends up written four times).
+  GKeyFile* file = g_key_file_new();
+  const char* group = G_KEY_FILE_DESKTOP_GROUP;
+  g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_TYPE, G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
+  g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_VERSION, "1.0");
+  g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_NAME, name.c_str());
+  g_key_file_set_string(file, group, G_KEY_FILE_DESKTOP_KEY_EXEC, exec.c_str());
+  g_key_file_set_boolean(file, group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
+  g_key_file_set_boolean(file, group, "X-GNOME-Autostart-enabled", TRUE);
+  gsize size = 0;
+  gchar* data = g_key_file_to_data(file, &size, nullptr);
+  g_key_file_free(file);
+  std::string text(data, size);
+  g_free(data);
+  return text;
 }
 
 Result<std::filesystem::path> XdgAutostart::entry_path() const {

@@ -36,9 +36,9 @@ class XdgAutostart final : public Autostart {
 };
 
 // The Exec value for a program path without arguments: the path in double
-// quotes with the Desktop Entry quoting rules applied, then the string-value
-// escapes of the file format. Fails for a path that is not UTF-8 (an entry file
-// must be UTF-8).
+// quotes with the Desktop Entry quoting rules applied (the key file's own
+// string escapes come on top when the entry is written). Fails for a path that
+// is not UTF-8 (an entry file must be UTF-8).
 Result<std::string> desktop_exec_for(const std::string& program_path);
 
 // The whole entry file.

@@ -11,7 +11,8 @@
 
 namespace wispane::gtk {
 
-// "<message> (<domain> <code>)"; consumes nothing.
+// The system error text of a GLib error: "<message> (<domain> <code>)", the
+// GLib form of "(os error N)"; consumes nothing.
 std::string glib_error_text(const GError* error);
 
 // Takes the error, answers its text and frees it.

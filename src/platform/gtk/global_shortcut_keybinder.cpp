@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/check.h"
+
 namespace wispane {
 
 struct KeybinderShortcuts::Binding {
@@ -124,9 +126,7 @@ Result<std::unique_ptr<KeybinderShortcuts>> KeybinderShortcuts::create() {
 }
 
 void KeybinderShortcuts::assert_main_thread() const {
-  if (std::this_thread::get_id() != m_thread) {
-    g_error("KeybinderShortcuts used off the thread that created it");
-  }
+  WISPANE_CHECK(std::this_thread::get_id() == m_thread, "KeybinderShortcuts is used on the thread that created it");
 }
 
 Status KeybinderShortcuts::register_shortcut(std::string_view text, ShortcutHandler handler) {
@@ -200,6 +200,10 @@ void KeybinderShortcuts::deliver_for_backend(const KeyCombination& combination, 
 
 namespace {
 
+// Stands in for the key grab where the display cannot give one, answering as
+// the grab itself would: a text that does not parse gets the parser's error, a
+// registration the reason, and since nothing is ever registered, unregistering
+// a combination answers that it is not registered.
 class UnavailableShortcuts final : public GlobalShortcuts {
  public:
   explicit UnavailableShortcuts(std::string reason) : m_reason(std::move(reason)) {}

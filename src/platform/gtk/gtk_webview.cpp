@@ -78,9 +78,20 @@ class GtkReplySink final : public ReplySink, public std::enable_shared_from_this
   GtkReplySink(GtkApp& app, WebKitScriptMessageReply* reply, JSCContext* context)
       : m_app(app), m_reply(webkit_script_message_reply_ref(reply)), m_context(GRef<JSCContext>::ref(context)) {}
   ~GtkReplySink() override {
-    // Only reached on the main thread when an answer was sent; a sink dropped
-    // elsewhere without an answer cannot happen (InvokeReply always answers).
-    if (m_reply) webkit_script_message_reply_unref(m_reply);
+    // The last holder may be a worker: the one that answered, after the main
+    // thread delivered the answer (which let go of both objects there), or
+    // after the loop ended and nothing could be delivered. What is still held
+    // is let go on the main thread; once the loop has ended nothing runs there
+    // any more, and it is left to the process's end instead of being touched
+    // from this thread.
+    if (!m_reply && !m_context) return;
+    WebKitScriptMessageReply* reply = std::exchange(m_reply, nullptr);
+    auto* context = new GRef<JSCContext>(std::move(m_context));
+    // The closure owns nothing itself: dropped unrun, it leaves both alone.
+    (void)m_app.run_on_main([reply, context] {
+      if (reply) webkit_script_message_reply_unref(reply);
+      delete context;
+    });
   }
 
   void resolve(std::string json_text) override { send(true, std::move(json_text)); }
@@ -101,6 +112,7 @@ class GtkReplySink final : public ReplySink, public std::enable_shared_from_this
         webkit_script_message_reply_return_error_message(self->m_reply, text.c_str());
       }
       webkit_script_message_reply_unref(std::exchange(self->m_reply, nullptr));
+      self->m_context = {};
     };
     // When the loop is gone the page is gone with it; nothing is left to answer.
     (void)m_app.run_on_main(std::move(deliver));

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/gtk/gerror_text.h"
+#include "platform/gtk/glib_util.h"
 
 namespace wispane {
 
@@ -17,19 +17,13 @@ Status GioShellOpener::open(std::string_view text) {
   if (!target.empty() && target.front() == '/' && ::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     GError* error = nullptr;
     gchar* uri = g_filename_to_uri(target.c_str(), nullptr, &error);
-    if (uri == nullptr) {
-      std::string message = gerror_text(error);
-      g_error_free(error);
-      return Error{message};
-    }
+    if (uri == nullptr) return Error{gtk::take_glib_error_text(error)};
     target = uri;
     g_free(uri);
   }
   GError* error = nullptr;
   if (!g_app_info_launch_default_for_uri(target.c_str(), nullptr, &error)) {
-    std::string message = gerror_text(error);
-    g_error_free(error);
-    return Error{message};
+    return Error{gtk::take_glib_error_text(error)};
   }
   return ok();
 }

@@ -4,8 +4,9 @@
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
+#include "base/check.h"
 #include "base/files.h"
-#include "platform/gtk/gerror_text.h"
+#include "platform/gtk/glib_util.h"
 
 namespace wispane {
 
@@ -27,11 +28,7 @@ Result<std::string> write_icon_file(const std::filesystem::path& folder, const W
   GError* error = nullptr;
   gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &error, nullptr);
   g_object_unref(pixbuf);
-  if (!saved) {
-    std::string message = "托盘图标编码失败：" + gerror_text(error);
-    g_error_free(error);
-    return Error{message};
-  }
+  if (!saved) return Error{"托盘图标编码失败：" + gtk::take_glib_error_text(error)};
   std::string png(buffer, size);
   g_free(buffer);
   std::filesystem::path path = folder / "tray-icon.png";
@@ -80,7 +77,7 @@ AppIndicatorTray::~AppIndicatorTray() {
 }
 
 Status AppIndicatorTray::build(TrayDescription description, TrayMenuHandler handler) {
-  if (std::this_thread::get_id() != m_thread) g_error("AppIndicatorTray used off the thread that created it");
+  WISPANE_CHECK(std::this_thread::get_id() == m_thread, "AppIndicatorTray is used on the thread that created it");
   if (m_indicator) return Error{std::string(kTrayAlreadyBuiltText)};
   TRY(validate_tray_description(description));
   if (gdk_display_get_default() == nullptr) return Error{"托盘需要图形显示"};

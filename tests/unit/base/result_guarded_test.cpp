@@ -36,6 +36,16 @@ TEST(Result, TryPropagatesTheFirstErrorAndYieldsTheValue) {
   EXPECT_EQ(Result<int>(Error{"x"}).value_or(7), 7);
 }
 
+// Asking for the half a Result does not hold is a programming error that stops
+// the program in every build type, naming the error it found instead.
+TEST(ResultDeathTest, AskingForTheMissingHalfStopsTheProgram) {
+  EXPECT_DEATH((void)doubled(-1).value(), "check failed: value\\(\\) of an error: not positive");
+  EXPECT_DEATH((void)*doubled(-1), "value\\(\\) of an error: not positive");
+  EXPECT_DEATH(check_both(0, 1).value(), "value\\(\\) of an error: not positive");
+  EXPECT_DEATH((void)doubled(1).error(), "check failed: error\\(\\) of a value");
+  EXPECT_DEATH((void)check_both(1, 1).error(), "error\\(\\) of a value");
+}
+
 TEST(Result, SystemErrorTextNamesTheCode) {
   EXPECT_EQ(system_error_text(ENOENT), "No such file or directory (os error 2)");
   EXPECT_EQ(system_error_text(EACCES), "Permission denied (os error 13)");

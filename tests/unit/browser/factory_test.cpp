@@ -268,6 +268,14 @@ TEST_F(Factory, OpensFromAWorkerThroughTheMainThread) {
   EXPECT_TRUE(window_of(1));
 }
 
+// The creation builds windows, which belong to the main thread: started on any
+// other, it stops the program in every build type.
+TEST(FactoryDeathTest, CreatingOffTheMainThreadStopsTheProgram) {
+  fake::FakeApp app;
+  EXPECT_DEATH(std::thread([&] { (void)create_browser_on_main_thread(app, std::nullopt); }).join(),
+               "check failed: create_browser_on_main_thread runs on the main thread");
+}
+
 TEST_F(Factory, ReportsAClosureThatNeverRanOrCouldNotBePosted) {
   Result<BrowserOpenResult> dropped = Error{"pending"};
   std::thread worker([&] { dropped = open_browser_window(m_app, std::nullopt); });
