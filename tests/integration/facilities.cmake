@@ -24,3 +24,7 @@ add_test(NAME integration.facilities.NoDisplay
   COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY GDK_BACKEND=x11
     $<TARGET_FILE:facilities_integration_tests> --gtest_filter=NoDisplay.*)
 set_tests_properties(integration.facilities.NoDisplay PROPERTIES LABELS integration TIMEOUT 60)
+# Signal handlers that go with their owner: GLib objects only.
+add_test(NAME integration.facilities.SignalConnections
+  COMMAND $<TARGET_FILE:facilities_integration_tests> --gtest_filter=SignalConnectionsTest.*)
+set_tests_properties(integration.facilities.SignalConnections PROPERTIES LABELS integration TIMEOUT 60)

@@ -223,6 +223,14 @@ Status scenario_windows(App& app) {
   PROBE_CHECK(wait_until([&] { return pixel(50, 250) != "ffffff"; }, 3s),
               "a transparent page shows its window (" + pixel(50, 250) + ", window " + pixel(150, 250) + ")");
 
+  // Own pages that leave their window in a changed state: one drawn at twice
+  // the size, one not drawn at all.
+  TRY(red->set_zoom(2.0));
+  WebViewSettings unseen{"unseen", "index.html?c=0000ff", WebViewKind::LocalPage, {}};
+  unseen.invisible = true;
+  TRY(top->add_child(std::move(unseen), {300, 0}, {100, 50}));
+  TRY(wait_loaded("unseen"));
+
   // Focus, then destruction without a close request.
   TRY(top->set_focus());
   PROBE_CHECK(wait_until([&] { return g_recorder.has_event("focused top"); }), "focused event");
@@ -231,6 +239,29 @@ Status scenario_windows(App& app) {
   PROBE_CHECK(!g_recorder.has_event("close-requested top"), "destroy asks nothing");
   PROBE_CHECK(!app.window("top") && !app.webview("red") && !app.webview("green"), "gone from the tables");
   PROBE_CHECK(red->url().error() == "WebView 已关闭", "a closed view's handle answers an error");
+
+  // The next window's own pages start as new ones, whatever the views that
+  // went with the last window had been made to do: each is drawn, at its own
+  // size, and answers under its own label with its own address.
+  const size_t red_loads = g_recorder.count("loaded", "red");
+  auto next = TRY(plain_window(app, "next", {400, 300}));
+  TRY(next->set_outer_position({100, 150}));
+  TRY(next->show());
+  const std::pair<std::string, std::string> pages[] = {{"n1", "ffff00"}, {"n2", "00ffff"}, {"n3", "ff00ff"}};
+  for (int i = 0; i < 3; ++i)
+    TRY(next->add_child({pages[i].first, "index.html?c=" + pages[i].second, WebViewKind::LocalPage, {}},
+                        {100.0 * i, 0}, {100, 80}));
+  for (int i = 0; i < 3; ++i) {
+    const std::string& label = pages[i].first;
+    TRY(wait_loaded(label));
+    auto report = *last_report_of("loaded", label);
+    PROBE_CHECK(report.url == "wispane://localhost/index.html?c=" + pages[i].second, label + " at its address");
+    PROBE_CHECK(report.args["width"] == 100 && report.args["height"] == 80, label + " at its own size, unzoomed");
+    PROBE_CHECK(wait_until([&] { return pixel(100 * i + 50, 40) == pages[i].second; }, 5s),
+                label + " drawn (" + pixel(100 * i + 50, 40) + ")");
+  }
+  PROBE_CHECK(g_recorder.count("loaded", "red") == red_loads && !app.webview("red"), "nothing answers as a gone view");
+  TRY(next->destroy());
   return ok();
 }
 

@@ -15,4 +15,20 @@ std::string take_glib_error_text(GError* error) {
   return text;
 }
 
+void SignalConnections::connect(gpointer instance, const char* signal, GCallback callback, gpointer data, bool after) {
+  const gulong id = g_signal_connect_data(instance, signal, callback, data, nullptr, after ? G_CONNECT_AFTER
+                                                                                            : GConnectFlags(0));
+  Connection& connection = m_connections.emplace_back(Connection{G_OBJECT(instance), id});
+  g_object_add_weak_pointer(connection.instance, reinterpret_cast<gpointer*>(&connection.instance));
+}
+
+void SignalConnections::disconnect_all() {
+  for (Connection& connection : m_connections) {
+    if (!connection.instance) continue;
+    g_signal_handler_disconnect(connection.instance, connection.id);
+    g_object_remove_weak_pointer(connection.instance, reinterpret_cast<gpointer*>(&connection.instance));
+  }
+  m_connections.clear();
+}
+
 }  // namespace wispane::gtk

@@ -15,6 +15,7 @@
 #include "platform/gtk/gtk_webview.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/local_scheme.h"
+#include "platform/local_origin.h"
 #include "platform/run_app.h"
 
 namespace wispane::gtk {
@@ -22,6 +23,13 @@ namespace wispane::gtk {
 namespace {
 
 constexpr const char* kNoDisplayText = "没有可用的显示器连接";
+
+// The engine keeps a part of every web view it ever made (some 20 KiB: its
+// key-binding helper among others) after the view is gone. A browser window's
+// own pages (its toolbar and borders) would cost that anew with every window
+// opened and closed, so the views of a closed window's own pages wait for the
+// next window instead: as many as one browser window has.
+constexpr size_t kSpareLocalViews = 4;
 
 // The launch arguments, kept for the restart after an update.
 std::vector<std::string>& saved_arguments() {
@@ -67,13 +75,12 @@ Monitor describe_monitor(GdkMonitor* monitor) {
   return m;
 }
 
-GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
-  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != size_t{icon.width} * icon.height * 4) return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
-  return pixbuf;
+GRef<GdkPixbuf> icon_pixbuf(const WindowIcon& icon) {
+  if (icon.width == 0 || icon.height == 0 || icon.rgba.size() != size_t{icon.width} * icon.height * 4) return {};
+  auto bytes = GRef<GBytes>::adopt(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+  return GRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                          static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                                          static_cast<int>(icon.width * 4)));
 }
 
 [[noreturn]] void end_process(int code) {
@@ -214,8 +221,38 @@ void GtkApp::forget_window(const std::string& label) {
   if (last && m_started && !m_quitting) raise_exit(std::nullopt);
 }
 
+bool GtkApp::keep_spare_local_view(WebKitWebView* view) {
+  if (m_spare_local_views.size() >= kSpareLocalViews) return false;
+  m_spare_local_views.push_back({GRef<WebKitWebView>::ref(view), false});
+  g_signal_connect(view, "load-changed", G_CALLBACK(&GtkApp::on_spare_view_load), this);
+  // A blank document of the local origin: it holds nothing, and it does not
+  // look like a web page to anything that lists the views.
+  webkit_web_view_load_html(view, "", std::string(kLocalOriginUrl).c_str());
+  return true;
+}
+
+void GtkApp::on_spare_view_load(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || uri != kLocalOriginUrl) return;
+  auto* self = static_cast<GtkApp*>(p);
+  for (SpareView& spare : self->m_spare_local_views)
+    if (spare.view.get() == view) spare.blank = true;
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&GtkApp::on_spare_view_load), self);
+}
+
+GRef<WebKitWebView> GtkApp::take_spare_local_view() {
+  for (auto it = m_spare_local_views.rbegin(); it != m_spare_local_views.rend(); ++it) {
+    if (!it->blank) continue;
+    GRef<WebKitWebView> view = std::move(it->view);
+    m_spare_local_views.erase(std::next(it).base());
+    return view;
+  }
+  return {};
+}
+
 WebKitSettings* GtkApp::settings_for(WebViewKind kind) const {
-  return kind == WebViewKind::LocalPage ? m_local_settings : m_content_settings;
+  return kind == WebViewKind::LocalPage ? m_local_settings.get() : m_content_settings.get();
 }
 
 // --- exit ----------------------------------------------------------------------
@@ -233,7 +270,7 @@ void GtkApp::raise_exit(std::optional<int> code) {
   exit_event.exit_code = code.value_or(0);
   if (m_hooks.on_run_event) m_hooks.on_run_event(*this, exit_event);
   m_exit_code = code.value_or(0);
-  if (m_application) g_application_quit(G_APPLICATION(m_application));
+  if (m_application) g_application_quit(G_APPLICATION(m_application.get()));
 }
 
 Status GtkApp::exit(int code) {
@@ -304,36 +341,35 @@ void GtkApp::start_web_context() {
   const std::string cache_dir = (std::filesystem::path(g_get_user_cache_dir()) / m_config.identifier).string();
   // One persistent session for every web view: cookies and storage survive a
   // restart, and one clearing clears them all.
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+  auto data = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", (data_dir + "/webview").c_str(), "base-cache-directory", (cache_dir + "/webview").c_str(),
-      nullptr);
-  m_context = webkit_web_context_new_with_website_data_manager(data);
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+      nullptr));
+  m_context = GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
                                                (data_dir + "/webview/cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  g_object_unref(data);
 
-  register_local_scheme(m_context, *this);
-  watch_downloads(m_context);
+  register_local_scheme(m_context.get(), *this);
+  watch_downloads(m_context.get());
 
   const bool devtools = g_getenv("WEBKIT_INSPECTOR_HTTP_SERVER") || g_getenv("WEBKIT_INSPECTOR_SERVER");
-  m_local_settings = webkit_settings_new();
-  m_content_settings = webkit_settings_new();
+  m_local_settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+  m_content_settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
   // Without GPU compositing a simple page starts faster and costs less memory
   // (bench/framework measures both kinds).
   if (m_config.local_page_compositing == Compositing::Never)
-    webkit_settings_set_hardware_acceleration_policy(m_local_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(m_local_settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (m_config.content_page_compositing == Compositing::Never)
-    webkit_settings_set_hardware_acceleration_policy(m_content_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(m_content_settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Without compositing the engine paints a transparent background black, so
   // a local page that must show what lies below it composites while it does.
   if (m_config.local_page_compositing == Compositing::Never) {
-    m_see_through_settings = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(m_see_through_settings,
+    m_see_through_settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+    webkit_settings_set_hardware_acceleration_policy(m_see_through_settings.get(),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   }
   const bool console = g_getenv("WISPANE_CONSOLE_TO_STDOUT") != nullptr;
-  for (WebKitSettings* s : {m_local_settings, m_content_settings, m_see_through_settings}) {
+  for (WebKitSettings* s : {m_local_settings.get(), m_content_settings.get(), m_see_through_settings.get()}) {
     if (!s) continue;
     webkit_settings_set_enable_developer_extras(s, devtools);
     // Pop-ups must reach the new-window handler (which never makes a window)
@@ -345,13 +381,10 @@ void GtkApp::start_web_context() {
   // engine no longer counts the click as the user's; they may write the
   // clipboard without one. Remote pages never may. The toolbar's menu copies
   // while the toolbar is expanded, so its see-through settings may too.
-  for (WebKitSettings* s : {m_local_settings, m_see_through_settings})
+  for (WebKitSettings* s : {m_local_settings.get(), m_see_through_settings.get()})
     if (s) webkit_settings_set_javascript_can_access_clipboard(s, TRUE);
 
-  if (GdkPixbuf* icon = icon_pixbuf(m_config.default_window_icon)) {
-    gtk_window_set_default_icon(icon);
-    g_object_unref(icon);
-  }
+  if (auto icon = icon_pixbuf(m_config.default_window_icon)) gtk_window_set_default_icon(icon.get());
 }
 
 void GtkApp::on_startup(GApplication*, gpointer self) { static_cast<GtkApp*>(self)->start_web_context(); }
@@ -429,28 +462,27 @@ bool GtkApp::lock_data_folder() {
 int GtkApp::run(int argc, char** argv) {
   const char* id = m_config.identifier.empty() ? nullptr : m_config.identifier.c_str();
   auto make = [&](GApplicationFlags flags) {
-    m_application = gtk_application_new(id, flags);
-    g_signal_connect(m_application, "startup", G_CALLBACK(&GtkApp::on_startup), this);
-    g_signal_connect(m_application, "command-line", G_CALLBACK(&GtkApp::on_command_line), this);
+    m_application = GRef<GtkApplication>::adopt(gtk_application_new(id, flags));
+    g_signal_connect(m_application.get(), "startup", G_CALLBACK(&GtkApp::on_startup), this);
+    g_signal_connect(m_application.get(), "command-line", G_CALLBACK(&GtkApp::on_command_line), this);
   };
   make(G_APPLICATION_HANDLES_COMMAND_LINE);
   GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(m_application), nullptr, &error)) {
+  if (!g_application_register(G_APPLICATION(m_application.get()), nullptr, &error)) {
     // The name could not be taken: run alone, without the single-instance guarantee.
     diag("SINGLE_INSTANCE_UNAVAILABLE", take_glib_error_text(error));
-    g_object_unref(m_application);
     make(static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_NON_UNIQUE));
-  } else if (!g_application_get_dbus_connection(G_APPLICATION(m_application))) {
+  } else if (!g_application_get_dbus_connection(G_APPLICATION(m_application.get()))) {
     // Without a session bus GIO quietly makes every launch the primary one.
     diag("SINGLE_INSTANCE_UNAVAILABLE", "no session bus");
   }
-  const bool remote = g_application_get_is_registered(G_APPLICATION(m_application)) &&
-                      g_application_get_is_remote(G_APPLICATION(m_application));
+  const bool remote = g_application_get_is_registered(G_APPLICATION(m_application.get())) &&
+                      g_application_get_is_remote(G_APPLICATION(m_application.get()));
   // The bus hands a later launch over to the first one only where both reach
   // the same bus; the lock keeps a second program off the data folder where
   // they do not (no session bus, or another session's).
   if (!remote && !lock_data_folder()) return 1;
-  const int status = g_application_run(G_APPLICATION(m_application), argc, argv);
+  const int status = g_application_run(G_APPLICATION(m_application.get()), argc, argv);
   drop_queue();
   if (remote) return status;
   return m_exit_code.value_or(status);

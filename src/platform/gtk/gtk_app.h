@@ -13,8 +13,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/app.h"
+#include "platform/gtk/glib_util.h"
 
 namespace wispane::gtk {
 
@@ -47,14 +49,22 @@ class GtkApp final : public App {
 
   // --- for the window and web view implementations (main thread) ---
   const AppHooks& hooks() const { return m_hooks; }
-  WebKitWebContext* web_context() const { return m_context; }
+  WebKitWebContext* web_context() const { return m_context.get(); }
   // The web view whose process every local page shares (none until the first).
   WebKitWebView* local_process_anchor() const { return m_local_anchor; }
   void set_local_process_anchor(WebKitWebView* view) { m_local_anchor = view; }
   WebKitSettings* settings_for(WebViewKind kind) const;
   // The local pages' settings with the engine's compositing, for a local page
   // while it shows what lies below it; none when local pages composite anyway.
-  WebKitSettings* see_through_settings() const { return m_see_through_settings; }
+  WebKitSettings* see_through_settings() const { return m_see_through_settings.get(); }
+  // A view of the program's own pages whose window went (unparented, its
+  // handlers gone), kept to show a page of a later window instead of a new
+  // view (see kSpareLocalViews): its page is replaced by a blank document.
+  // False, taking nothing, when enough are kept already.
+  bool keep_spare_local_view(WebKitWebView* view);
+  // A kept view whose page has gone (none while its blank document is still
+  // coming: until then its page may still talk); none when none is kept.
+  GRef<WebKitWebView> take_spare_local_view();
   // Fails when a live web view has the label.
   Status add_webview(const std::shared_ptr<GtkWebViewImpl>& view);
   void forget_webview(const std::string& label);
@@ -66,6 +76,7 @@ class GtkApp final : public App {
   static void on_startup(GApplication* app, gpointer self);
   static int on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
   static gboolean on_drain(gpointer self);
+  static void on_spare_view_load(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   void start_web_context();
   void start_program();
   // Takes the lock on this user's data folder for the whole run; false (with
@@ -78,12 +89,17 @@ class GtkApp final : public App {
   AppConfig m_config;
   AppHooks m_hooks;
   const std::thread::id m_main_thread;
-  GtkApplication* m_application = nullptr;
-  WebKitWebContext* m_context = nullptr;
+  GRef<GtkApplication> m_application;
+  GRef<WebKitWebContext> m_context;
   WebKitWebView* m_local_anchor = nullptr;
-  WebKitSettings* m_local_settings = nullptr;
-  WebKitSettings* m_content_settings = nullptr;
-  WebKitSettings* m_see_through_settings = nullptr;
+  struct SpareView {
+    GRef<WebKitWebView> view;
+    bool blank = false;  // the blank document has replaced its page
+  };
+  std::vector<SpareView> m_spare_local_views;
+  GRef<WebKitSettings> m_local_settings;
+  GRef<WebKitSettings> m_content_settings;
+  GRef<WebKitSettings> m_see_through_settings;
   bool m_started = false;
   bool m_quitting = false;
   std::optional<int> m_exit_code;

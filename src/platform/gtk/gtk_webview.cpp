@@ -8,6 +8,7 @@
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/script_dialog.h"
+#include "platform/gtk/webkit_ref.h"
 #include "platform/invoke.h"
 #include "platform/local_origin.h"
 
@@ -105,9 +106,8 @@ class GtkReplySink final : public ReplySink, public std::enable_shared_from_this
         // The text itself goes to the page (the bridge script reads it), so the
         // members arrive in the order they were written. Our writer escapes
         // every control character, so the text holds no NUL to cut it short.
-        JSCValue* value = jsc_value_new_string(self->m_context.get(), text.c_str());
-        webkit_script_message_reply_return_value(self->m_reply, value);
-        g_object_unref(value);
+        auto value = GRef<JSCValue>::adopt(jsc_value_new_string(self->m_context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(self->m_reply, value.get());
       } else {
         webkit_script_message_reply_return_error_message(self->m_reply, text.c_str());
       }
@@ -142,6 +142,33 @@ GtkWebViewImpl::~GtkWebViewImpl() {
   if (m_see_through_end) g_source_remove(m_see_through_end);
 }
 
+namespace {
+
+// A new view, its reference ours. Each view has its own content manager, so
+// the handler that fires names its caller.
+GRef<WebKitWebView> new_view(GtkApp& app, WebViewKind kind) {
+  auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kHandlerName, nullptr);
+  auto script = GRef<WebKitUserScript>::adopt(webkit_user_script_new(
+      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+      nullptr));
+  webkit_user_content_manager_add_script(content.get(), script.get());
+
+  WebKitWebView* anchor = kind == WebViewKind::LocalPage ? app.local_process_anchor() : nullptr;
+  GtkWidget* widget;
+  if (anchor) {
+    // Local pages share the anchor's web process (and so its web context).
+    widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager",
+                                     content.get(), "settings", app.settings_for(kind), nullptr));
+  } else {
+    widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "user-content-manager",
+                                     content.get(), "settings", app.settings_for(kind), nullptr));
+  }
+  return GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+}
+
+}  // namespace
+
 Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkWindowImpl& window,
                                                                WebViewSettings settings) {
   if (app.webview(settings.label)) return Error{"WebView 标签已被使用：" + settings.label};
@@ -149,69 +176,53 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
   std::shared_ptr<GtkWebViewImpl> self(new GtkWebViewImpl(app, window.label(), std::move(settings)));
   GtkWebViewImpl* raw = self.get();
 
-  // Each view has its own content manager, so the handler that fires names its caller.
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::wispane", G_CALLBACK(&GtkWebViewImpl::on_message),
-                   raw);
-  WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-
-  WebKitWebView* anchor = self->m_kind == WebViewKind::LocalPage ? app.local_process_anchor() : nullptr;
-  GtkWidget* widget;
-  if (anchor) {
-    // Local pages share the anchor's web process (and so its web context).
-    widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager", content,
-                                     "settings", app.settings_for(self->m_kind), nullptr));
-  } else {
-    widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "user-content-manager",
-                                     content, "settings", app.settings_for(self->m_kind), nullptr));
-  }
-  g_object_unref(content);
-  self->m_view = WEBKIT_WEB_VIEW(widget);
+  // A page of the program's own takes a view a closed window left, when one is kept.
+  if (self->m_kind == WebViewKind::LocalPage) self->m_view = app.take_spare_local_view();
+  if (!self->m_view) self->m_view = new_view(app, self->m_kind);
+  WebKitWebView* view = self->m_view.get();
+  GtkWidget* widget = GTK_WIDGET(view);
   g_object_set_data(G_OBJECT(widget), kImplKey, raw);
   self->m_window = window.weak_from_this();
-  if (self->m_kind == WebViewKind::LocalPage && !anchor) app.set_local_process_anchor(self->m_view);
+  if (self->m_kind == WebViewKind::LocalPage && !app.local_process_anchor()) app.set_local_process_anchor(view);
   // The view stays in the widget tree, so it still takes the pointer and sets
   // its cursor; only its drawing is dropped (a child widget's opacity is applied
   // by GTK itself and needs no compositing).
   if (invisible) gtk_widget_set_opacity(widget, 0.0);
 
-  g_signal_connect(widget, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), raw);
-  g_signal_connect(widget, "create", G_CALLBACK(&GtkWebViewImpl::on_create), raw);
-  g_signal_connect(widget, "load-changed", G_CALLBACK(&GtkWebViewImpl::on_load_changed), raw);
-  g_signal_connect(widget, "load-failed", G_CALLBACK(&GtkWebViewImpl::on_load_failed), raw);
-  g_signal_connect(widget, "notify::uri", G_CALLBACK(&GtkWebViewImpl::on_uri), raw);
-  g_signal_connect(widget, "notify::title", G_CALLBACK(&GtkWebViewImpl::on_title), raw);
-  g_signal_connect(widget, "button-press-event", G_CALLBACK(&GtkWebViewImpl::on_button_press), raw);
-  g_signal_connect(widget, "key-press-event", G_CALLBACK(&GtkWebViewImpl::on_key_press), raw);
+  SignalConnections& on = self->m_signals;
+  on.connect(webkit_web_view_get_user_content_manager(view), "script-message-with-reply-received::wispane",
+             G_CALLBACK(&GtkWebViewImpl::on_message), raw);
+  on.connect(widget, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), raw);
+  on.connect(widget, "create", G_CALLBACK(&GtkWebViewImpl::on_create), raw);
+  on.connect(widget, "load-changed", G_CALLBACK(&GtkWebViewImpl::on_load_changed), raw);
+  on.connect(widget, "load-failed", G_CALLBACK(&GtkWebViewImpl::on_load_failed), raw);
+  on.connect(widget, "notify::uri", G_CALLBACK(&GtkWebViewImpl::on_uri), raw);
+  on.connect(widget, "notify::title", G_CALLBACK(&GtkWebViewImpl::on_title), raw);
+  on.connect(widget, "button-press-event", G_CALLBACK(&GtkWebViewImpl::on_button_press), raw);
+  on.connect(widget, "key-press-event", G_CALLBACK(&GtkWebViewImpl::on_key_press), raw);
   if (self->m_kind == WebViewKind::LocalPage) {
     // Drags inside the page (the launcher reorders its bookmarks so) stay; a
     // link or file dragged in from elsewhere never reaches the engine, which
     // would load it.
-    g_signal_connect(widget, "drag-motion", G_CALLBACK(&GtkWebViewImpl::on_drag_motion), raw);
-    g_signal_connect(widget, "drag-drop", G_CALLBACK(&GtkWebViewImpl::on_drag_drop), raw);
-    g_signal_connect(widget, "drag-leave", G_CALLBACK(&GtkWebViewImpl::on_drag_leave), raw);
-    g_signal_connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
+    on.connect(widget, "drag-motion", G_CALLBACK(&GtkWebViewImpl::on_drag_motion), raw);
+    on.connect(widget, "drag-drop", G_CALLBACK(&GtkWebViewImpl::on_drag_drop), raw);
+    on.connect(widget, "drag-leave", G_CALLBACK(&GtkWebViewImpl::on_drag_leave), raw);
+    on.connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
   }
-  g_signal_connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
+  on.connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
   // The program's own pages ask in the program's own dialogs. A remote page
   // keeps the engine's, which name the page's address, so that it cannot
   // pass its questions off as the program's.
   if (self->m_kind == WebViewKind::LocalPage)
-    g_signal_connect(widget, "script-dialog", G_CALLBACK(&GtkWebViewImpl::on_script_dialog), raw);
+    on.connect(widget, "script-dialog", G_CALLBACK(&GtkWebViewImpl::on_script_dialog), raw);
 
   Status added = app.add_webview(self);
   if (!added) {
-    g_object_ref_sink(widget);
     gtk_widget_destroy(widget);
-    g_object_unref(widget);
     return Error{added.error()};
   }
   self->m_self = self;
-  webkit_web_view_load_uri(self->m_view, self->m_initial_url.c_str());
+  webkit_web_view_load_uri(view, self->m_initial_url.c_str());
   return self;
 }
 
@@ -342,14 +353,14 @@ void GtkWebViewImpl::on_uri(GObject*, GParamSpec*, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
   MainFrameLoad& load = self->m_load;
   if (!self->m_view || !load.active || !load.follows_document || load.failed || load.error_page) return;
-  const char* uri = webkit_web_view_get_uri(self->m_view);
+  const char* uri = webkit_web_view_get_uri(self->m_view.get());
   if (uri && !is_about_address(uri)) load.url = uri;
 }
 
 void GtkWebViewImpl::on_title(GObject*, GParamSpec*, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  if (!self->m_handlers.on_title_changed || !self->m_view) return;
-  const char* title = webkit_web_view_get_title(self->m_view);
+  if (!self->m_handlers.on_title_changed || !self->m_view.get()) return;
+  const char* title = webkit_web_view_get_title(self->m_view.get());
   auto keep = self->shared_from_this();
   self->m_handlers.on_title_changed(*self, title ? title : "");
 }
@@ -357,7 +368,7 @@ void GtkWebViewImpl::on_title(GObject*, GParamSpec*, gpointer p) {
 gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                     gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  if (!self->m_view) {
+  if (!self->m_view.get()) {
     webkit_script_message_reply_return_error_message(reply, kWebViewGone);
     return TRUE;
   }
@@ -365,11 +376,10 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
   if (jsc_value_is_string(value)) {
     // Taken with its length: a NUL the page put in the text stays in it (and
     // makes it invalid JSON) instead of cutting it short into another message.
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    auto bytes = GRef<GBytes>::adopt(jsc_value_to_string_as_bytes(value));
     gsize size = 0;
-    const auto* data = static_cast<const char*>(bytes ? g_bytes_get_data(bytes, &size) : nullptr);
+    const auto* data = static_cast<const char*>(bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr);
     message = parse_bridge_message(std::string_view(data ? data : "", data ? size : 0));
-    if (bytes) g_bytes_unref(bytes);
   }
   if (!message) {
     webkit_script_message_reply_return_error_message(reply, message.error().c_str());
@@ -412,7 +422,7 @@ GtkWebViewImpl* GtkWebViewImpl::of(WebKitWebView* view) {
 // A drag that started in this very view (GTK names the source widget only for
 // drags inside the program).
 bool GtkWebViewImpl::is_foreign_drag(GdkDragContext* context) const {
-  return !m_view || gtk_drag_get_source_widget(context) != GTK_WIDGET(m_view);
+  return !m_view || gtk_drag_get_source_widget(context) != GTK_WIDGET(m_view.get());
 }
 
 gboolean GtkWebViewImpl::on_drag_motion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer p) {
@@ -437,15 +447,37 @@ void GtkWebViewImpl::on_drag_data_received(GtkWidget* widget, GdkDragContext* co
     g_signal_stop_emission_by_name(widget, "drag-data-received");
 }
 
-void GtkWebViewImpl::on_destroy(GtkWidget*, gpointer p) {
-  auto* self = static_cast<GtkWebViewImpl*>(p);
-  std::shared_ptr<GtkWebViewImpl> keep = std::move(self->m_self);
+void GtkWebViewImpl::on_destroy(GtkWidget*, gpointer p) { static_cast<GtkWebViewImpl*>(p)->let_go_of_view(); }
+
+void GtkWebViewImpl::let_go_of_view() {
+  std::shared_ptr<GtkWebViewImpl> keep = std::move(m_self);
   if (!keep) return;
-  self->m_app.forget_webview(self->m_label);
-  if (self->m_view) g_object_set_data(G_OBJECT(self->m_view), kImplKey, nullptr);
-  if (self->m_see_through_end) g_source_remove(std::exchange(self->m_see_through_end, 0));
-  self->m_view = nullptr;
-  self->m_layout = nullptr;
+  m_app.forget_webview(m_label);
+  m_signals.disconnect_all();
+  if (m_see_through_end) g_source_remove(std::exchange(m_see_through_end, 0));
+  if (m_view.get()) g_object_set_data(G_OBJECT(m_view.get()), kImplKey, nullptr);
+  m_view = {};
+  m_layout = nullptr;
+}
+
+void GtkWebViewImpl::leave_with_window() {
+  if (!m_view || !m_self || !m_layout || m_kind != WebViewKind::LocalPage) return;
+  GRef<WebKitWebView> view = m_view;
+  GtkWidget* widget = GTK_WIDGET(view.get());
+  m_signals.disconnect_all();
+  if (m_app.keep_spare_local_view(view.get())) {
+    gtk_container_remove(GTK_CONTAINER(m_layout), widget);
+    // A kept view starts its next page as a new one would: what this page
+    // changed of it goes back.
+    m_see_through = false;
+    webkit_web_view_set_settings(view.get(), m_app.settings_for(m_kind));
+    const GdkRGBA opaque{1, 1, 1, 1};
+    webkit_web_view_set_background_color(view.get(), &opaque);
+    webkit_web_view_set_zoom_level(view.get(), 1.0);
+    gtk_widget_set_opacity(widget, 1.0);
+  }
+  // Otherwise it goes with the window, this object already done with it.
+  let_go_of_view();
 }
 
 gboolean GtkWebViewImpl::on_see_through_over(gpointer p) {
@@ -458,8 +490,8 @@ gboolean GtkWebViewImpl::on_see_through_over(gpointer p) {
 void GtkWebViewImpl::end_see_through() {
   if (!m_view || !m_see_through) return;
   m_see_through = false;
-  if (m_app.see_through_settings()) webkit_web_view_set_settings(m_view, m_app.settings_for(m_kind));
-  webkit_web_view_set_background_color(m_view, &m_own_background);
+  if (m_app.see_through_settings()) webkit_web_view_set_settings(m_view.get(), m_app.settings_for(m_kind));
+  webkit_web_view_set_background_color(m_view.get(), &m_own_background);
 }
 
 
@@ -467,32 +499,32 @@ void GtkWebViewImpl::end_see_through() {
 
 Result<std::string> GtkWebViewImpl::url() {
   return on_main([&]() -> Result<std::string> {
-    if (!m_view) return Error{kWebViewGone};
-    const char* uri = webkit_web_view_get_uri(m_view);
+    if (!m_view.get()) return Error{kWebViewGone};
+    const char* uri = webkit_web_view_get_uri(m_view.get());
     return std::string(uri ? uri : "");
   });
 }
 
 Status GtkWebViewImpl::navigate(const std::string& url) {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
-    webkit_web_view_load_uri(m_view, resolve_page_url(url).c_str());
+    if (!m_view.get()) return Error{kWebViewGone};
+    webkit_web_view_load_uri(m_view.get(), resolve_page_url(url).c_str());
     return ok();
   });
 }
 
 Status GtkWebViewImpl::reload() {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
-    webkit_web_view_reload(m_view);
+    if (!m_view.get()) return Error{kWebViewGone};
+    webkit_web_view_reload(m_view.get());
     return ok();
   });
 }
 
 Status GtkWebViewImpl::eval(const std::string& script) {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
-    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+    if (!m_view.get()) return Error{kWebViewGone};
+    webkit_web_view_evaluate_javascript(m_view.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
     return ok();
   });
@@ -500,23 +532,23 @@ Status GtkWebViewImpl::eval(const std::string& script) {
 
 Status GtkWebViewImpl::set_zoom(double factor) {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{kWebViewGone};
     if (!(factor > 0) || !std::isfinite(factor)) return Error{"缩放比例无效"};
-    webkit_web_view_set_zoom_level(m_view, factor);
+    webkit_web_view_set_zoom_level(m_view.get(), factor);
     return ok();
   });
 }
 
 Result<double> GtkWebViewImpl::zoom() {
   return on_main([&]() -> Result<double> {
-    if (!m_view) return Error{kWebViewGone};
-    return webkit_web_view_get_zoom_level(m_view);
+    if (!m_view.get()) return Error{kWebViewGone};
+    return webkit_web_view_get_zoom_level(m_view.get());
   });
 }
 
 Status GtkWebViewImpl::set_position(LogicalPosition position) {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{kWebViewGone};
     if (!m_layout) return Error{"WebView 不在子 WebView 布局中"};
     m_position = position;
     gtk_layout_move(GTK_LAYOUT(m_layout), widget(), static_cast<int>(std::lround(position.x)),
@@ -527,7 +559,7 @@ Status GtkWebViewImpl::set_position(LogicalPosition position) {
 
 Status GtkWebViewImpl::set_size(LogicalSize size) {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{kWebViewGone};
     if (!m_layout) return Error{"WebView 不在子 WebView 布局中"};
     m_size = size;
     gtk_widget_set_size_request(widget(), std::max(0, static_cast<int>(std::lround(size.width))),
@@ -538,14 +570,14 @@ Status GtkWebViewImpl::set_size(LogicalSize size) {
 
 Result<LogicalPosition> GtkWebViewImpl::position() {
   return on_main([&]() -> Result<LogicalPosition> {
-    if (!m_view) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{kWebViewGone};
     return m_position;
   });
 }
 
 Result<LogicalSize> GtkWebViewImpl::size() {
   return on_main([&]() -> Result<LogicalSize> {
-    if (!m_view) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{kWebViewGone};
     if (!m_layout) {
       GtkAllocation a;
       gtk_widget_get_allocation(widget(), &a);
@@ -557,7 +589,7 @@ Result<LogicalSize> GtkWebViewImpl::size() {
 
 Status GtkWebViewImpl::close() {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{kWebViewGone};
     gtk_widget_destroy(widget());
     return ok();
   });
@@ -565,16 +597,16 @@ Status GtkWebViewImpl::close() {
 
 Status GtkWebViewImpl::set_background_transparent() {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{kWebViewGone};
     const GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(m_view, &clear);
+    webkit_web_view_set_background_color(m_view.get(), &clear);
     return ok();
   });
 }
 
 Status GtkWebViewImpl::set_see_through(bool on) {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{kWebViewGone};
     if (!on) {
       if (m_see_through && !m_see_through_end)
         m_see_through_end = g_timeout_add(kSeeThroughLingerMs, &GtkWebViewImpl::on_see_through_over, this);
@@ -583,49 +615,49 @@ Status GtkWebViewImpl::set_see_through(bool on) {
     if (m_see_through_end) g_source_remove(std::exchange(m_see_through_end, 0));
     if (m_see_through) return ok();
     m_see_through = true;
-    webkit_web_view_get_background_color(m_view, &m_own_background);
+    webkit_web_view_get_background_color(m_view.get(), &m_own_background);
     if (m_kind == WebViewKind::LocalPage && m_app.see_through_settings())
-      webkit_web_view_set_settings(m_view, m_app.see_through_settings());
+      webkit_web_view_set_settings(m_view.get(), m_app.see_through_settings());
     const GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(m_view, &clear);
+    webkit_web_view_set_background_color(m_view.get(), &clear);
     return ok();
   });
 }
 
 Result<bool> GtkWebViewImpl::can_go_back() {
   return on_main([&]() -> Result<bool> {
-    if (!m_view) return Error{kWebViewGone};
-    return webkit_web_view_can_go_back(m_view) != FALSE;
+    if (!m_view.get()) return Error{kWebViewGone};
+    return webkit_web_view_can_go_back(m_view.get()) != FALSE;
   });
 }
 
 Result<bool> GtkWebViewImpl::can_go_forward() {
   return on_main([&]() -> Result<bool> {
-    if (!m_view) return Error{kWebViewGone};
-    return webkit_web_view_can_go_forward(m_view) != FALSE;
+    if (!m_view.get()) return Error{kWebViewGone};
+    return webkit_web_view_can_go_forward(m_view.get()) != FALSE;
   });
 }
 
 Status GtkWebViewImpl::go_back() {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
-    webkit_web_view_go_back(m_view);
+    if (!m_view.get()) return Error{kWebViewGone};
+    webkit_web_view_go_back(m_view.get());
     return ok();
   });
 }
 
 Status GtkWebViewImpl::go_forward() {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
-    webkit_web_view_go_forward(m_view);
+    if (!m_view.get()) return Error{kWebViewGone};
+    webkit_web_view_go_forward(m_view.get());
     return ok();
   });
 }
 
 Status GtkWebViewImpl::clear_all_browsing_data(std::function<void(Status)> on_done) {
   return on_main([&]() -> Status {
-    if (!m_view) return Error{kWebViewGone};
-    WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(m_view);
+    if (!m_view.get()) return Error{kWebViewGone};
+    WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(m_view.get());
     if (!data) return Error{"WebView 没有网站数据存储"};
     auto* done = new std::function<void(Status)>(std::move(on_done));
     webkit_website_data_manager_clear(

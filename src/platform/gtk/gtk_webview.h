@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/gtk/glib_util.h"
 #include "platform/webview.h"
 
 namespace wispane::gtk {
@@ -43,7 +44,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   Status go_forward() override;
   Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
 
-  GtkWidget* widget() const { return GTK_WIDGET(m_view); }
+  GtkWidget* widget() const { return GTK_WIDGET(m_view.get()); }
   // The view behind an engine view of ours; null for any other (or once destroyed).
   static GtkWebViewImpl* of(WebKitWebView* view);
   // Whether the user pressed a pointer button or a key in this view within the
@@ -51,6 +52,11 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   bool had_user_input_within(std::chrono::milliseconds window) const;
   // Where the window's layout placed the view (main thread).
   void set_layout_parent(GtkWidget* layout, LogicalPosition position, LogicalSize size);
+  // Main thread, as the window the view is laid out in goes and before GTK
+  // destroys the view with it: a view of the program's own pages is kept, blank
+  // and unparented, for a page of a later window (GtkApp::keep_spare_local_view).
+  // Either way this object is done with the view as if it had been destroyed.
+  void leave_with_window();
 
  private:
   GtkWebViewImpl(GtkApp& app, const std::string& window_label, WebViewSettings settings);
@@ -74,6 +80,9 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  // The view is gone for this object: out of the tables, its handlers
+  // disconnected, its reference dropped.
+  void let_go_of_view();
   static gboolean on_see_through_over(gpointer self);
   void end_see_through();
 
@@ -83,7 +92,8 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   const WebViewKind m_kind;
   const std::string m_initial_url;
   WebViewHandlers m_handlers;
-  WebKitWebView* m_view = nullptr;  // null once destroyed
+  GRef<WebKitWebView> m_view;  // null once destroyed
+  SignalConnections m_signals;  // on the view and its content manager
   GtkWidget* m_layout = nullptr;
   LogicalPosition m_position;
   LogicalSize m_size;

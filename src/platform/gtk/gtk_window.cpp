@@ -113,26 +113,27 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const 
   gtk_widget_add_events(widget,
                         GDK_STRUCTURE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
   GtkWindowImpl* raw = self.get();
-  g_signal_connect(widget, "delete-event", G_CALLBACK(&GtkWindowImpl::on_delete), raw);
-  g_signal_connect(widget, "configure-event", G_CALLBACK(&GtkWindowImpl::on_configure), raw);
-  g_signal_connect(widget, "map-event", G_CALLBACK(&GtkWindowImpl::on_map), raw);
-  g_signal_connect(widget, "unmap-event", G_CALLBACK(&GtkWindowImpl::on_unmap), raw);
-  g_signal_connect(widget, "focus-in-event", G_CALLBACK(&GtkWindowImpl::on_focus_in), raw);
-  g_signal_connect(widget, "enter-notify-event", G_CALLBACK(&GtkWindowImpl::on_crossing), raw);
-  g_signal_connect(widget, "leave-notify-event", G_CALLBACK(&GtkWindowImpl::on_crossing), raw);
-  g_signal_connect(widget, "show", G_CALLBACK(&GtkWindowImpl::on_show), raw);
-  g_signal_connect(widget, "focus-out-event", G_CALLBACK(&GtkWindowImpl::on_focus_out), raw);
-  g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(&GtkWindowImpl::on_scale), raw);
-  g_signal_connect(widget, "destroy", G_CALLBACK(&GtkWindowImpl::on_destroy), raw);
-  g_signal_connect(widget, "window-state-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer p) -> gboolean {
-                     // The window manager's answer is the state we report from now on.
-                     if (e->changed_mask & GDK_WINDOW_STATE_ABOVE)
-                       static_cast<GtkWindowImpl*>(p)->m_requested_on_top =
-                           (e->new_window_state & GDK_WINDOW_STATE_ABOVE) != 0;
-                     return FALSE;
-                   }),
-                   raw);
+  SignalConnections& on = self->m_signals;
+  on.connect(widget, "delete-event", G_CALLBACK(&GtkWindowImpl::on_delete), raw);
+  on.connect(widget, "configure-event", G_CALLBACK(&GtkWindowImpl::on_configure), raw);
+  on.connect(widget, "map-event", G_CALLBACK(&GtkWindowImpl::on_map), raw);
+  on.connect(widget, "unmap-event", G_CALLBACK(&GtkWindowImpl::on_unmap), raw);
+  on.connect(widget, "focus-in-event", G_CALLBACK(&GtkWindowImpl::on_focus_in), raw);
+  on.connect(widget, "enter-notify-event", G_CALLBACK(&GtkWindowImpl::on_crossing), raw);
+  on.connect(widget, "leave-notify-event", G_CALLBACK(&GtkWindowImpl::on_crossing), raw);
+  on.connect(widget, "show", G_CALLBACK(&GtkWindowImpl::on_show), raw);
+  on.connect(widget, "focus-out-event", G_CALLBACK(&GtkWindowImpl::on_focus_out), raw);
+  on.connect(widget, "notify::scale-factor", G_CALLBACK(&GtkWindowImpl::on_scale), raw);
+  on.connect(widget, "destroy", G_CALLBACK(&GtkWindowImpl::on_destroy), raw);
+  on.connect(widget, "window-state-event",
+             G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* e, gpointer p) -> gboolean {
+               // The window manager's answer is the state we report from now on.
+               if (e->changed_mask & GDK_WINDOW_STATE_ABOVE)
+                 static_cast<GtkWindowImpl*>(p)->m_requested_on_top =
+                     (e->new_window_state & GDK_WINDOW_STATE_ABOVE) != 0;
+               return FALSE;
+             }),
+             raw);
   if (!s.page_url) {
     self->m_layout = gtk_layout_new(nullptr, nullptr);
     g_signal_connect_after(self->m_layout, "realize", G_CALLBACK(+[](GtkWidget* layout, gpointer) {
@@ -297,6 +298,9 @@ void GtkWindowImpl::on_destroy(GtkWidget*, gpointer p) {
   WindowEvent event;
   event.kind = WindowEventKind::Destroyed;
   self->deliver(event);
+  // GTK destroys the children once the window's own handlers have run.
+  for (const auto& child : self->m_children) child->leave_with_window();
+  self->m_signals.disconnect_all();
   self->m_window = nullptr;
   self->m_layout = nullptr;
   self->m_page = nullptr;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gtk/glib_util.h"
 #include "platform/window.h"
 
 namespace wispane::gtk {
@@ -107,6 +108,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   GtkWidget* m_press_view = nullptr;  // weak
   void end_press_in_view();
   void forget_press();
+  SignalConnections m_signals;  // on m_window
   std::shared_ptr<GtkWindowImpl> m_self;  // keeps the object alive until the widget is destroyed
 };
 

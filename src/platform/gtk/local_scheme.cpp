@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/gtk/glib_util.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/local_origin.h"
 
@@ -14,11 +15,11 @@ namespace {
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string body,
             std::string_view content_type, const std::string* policy) {
   const gsize size = body.size();
-  GBytes* bytes = g_bytes_new_take(g_strndup(body.data(), size), size);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  g_object_unref(stream);
+  auto bytes = GRef<GBytes>::adopt(g_bytes_new_take(g_strndup(body.data(), size), size));
+  auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto owned = GRef<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  WebKitURISchemeResponse* response = owned.get();
   webkit_uri_scheme_response_set_status(response, status, reason);
   webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -30,17 +31,15 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, std
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer app_ptr) {
   auto* app = static_cast<GtkApp*>(app_ptr);
   const AppConfig& config = app->config();
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
-  const char* host = uri ? g_uri_get_host(uri) : nullptr;
-  const std::string path = uri ? g_uri_get_path(uri) : "";
+  auto uri = GRef<GUri>::adopt(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr));
+  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+  const std::string path = uri ? g_uri_get_path(uri.get()) : "";
   const bool local_host = host && std::string_view(host) == kLocalHost;
-  if (uri) g_uri_unref(uri);
   if (!local_host) return finish(request, 404, "Not Found", "Not Found", "text/plain", nullptr);
 
   const std::string key = asset_key_for_path(path);

@@ -1,5 +1,7 @@
 #include "platform/gtk/script_dialog.h"
 
+#include "platform/gtk/webkit_ref.h"
+
 namespace wispane::gtk {
 
 namespace {
@@ -8,7 +10,7 @@ constexpr const char* kOkLabel = "确定";
 constexpr const char* kCancelLabel = "取消";
 
 struct Pending {
-  WebKitScriptDialog* request;
+  GRef<WebKitScriptDialog> request;
   GtkEntry* entry;  // the prompt's field; null for alert and confirm
 };
 
@@ -17,13 +19,13 @@ struct Pending {
 void on_response(GtkDialog* box, gint response, gpointer data) {
   auto* pending = static_cast<Pending*>(data);
   const bool accepted = response == GTK_RESPONSE_OK;
-  switch (webkit_script_dialog_get_dialog_type(pending->request)) {
+  switch (webkit_script_dialog_get_dialog_type(pending->request.get())) {
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-      webkit_script_dialog_confirm_set_confirmed(pending->request, accepted);
+      webkit_script_dialog_confirm_set_confirmed(pending->request.get(), accepted);
       break;
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
       // Without a text the page's prompt() answers null, as for a cancel.
-      if (accepted) webkit_script_dialog_prompt_set_text(pending->request, gtk_entry_get_text(pending->entry));
+      if (accepted) webkit_script_dialog_prompt_set_text(pending->request.get(), gtk_entry_get_text(pending->entry));
       break;
     default:
       break;
@@ -35,8 +37,7 @@ void on_response(GtkDialog* box, gint response, gpointer data) {
 // window before the user chose (the page then gets the cancel's answer).
 void on_destroy(GtkWidget*, gpointer data) {
   auto* pending = static_cast<Pending*>(data);
-  webkit_script_dialog_close(pending->request);
-  webkit_script_dialog_unref(pending->request);
+  webkit_script_dialog_close(pending->request.get());
   delete pending;
 }
 
@@ -81,7 +82,7 @@ bool show_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, const s
 
   // Answered later, from the dialog's response: the page waits meanwhile and
   // the main loop keeps running (no nested loop).
-  auto* pending = new Pending{webkit_script_dialog_ref(dialog), entry};
+  auto* pending = new Pending{GRef<WebKitScriptDialog>::ref(dialog), entry};
   g_signal_connect(box, "response", G_CALLBACK(on_response), pending);
   g_signal_connect(box, "destroy", G_CALLBACK(on_destroy), pending);
   gtk_widget_show_all(box);
