@@ -21,30 +21,12 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "acceptance"))
 import desk  # noqa: E402
+from launcher_bookmarks import descendants  # noqa: E402
 
 PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>soak</title></head>
 <body><h1>soak</h1><p>A page with a little text, a script and a style.</p>
 <style>h1 { color: #345; }</style><script>document.body.dataset.ready = '1';</script></body></html>
 """
-
-
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, ValueError, IndexError):
-            continue
-        children.setdefault(ppid, []).append(int(entry))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
 
 
 def status_field(pid, name):
