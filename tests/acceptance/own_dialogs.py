@@ -79,6 +79,11 @@ with desk.Program() as p:
     # The browser window sits over the launcher; put it beside it.
     desk._run("xdotool", "windowmove", str(window.id), str(launcher.x + launcher.w + 20), str(launcher.y))
     desk.wait_until(lambda: desk.x.window(window.id).x > launcher.x + launcher.w, what="the browser window aside")
+    # The launcher's list takes the window in at its next refresh, and the row
+    # it adds moves the bulk buttons above it; a user clicks once it is listed.
+    desk.wait_until(lambda: p.eval(desk.LAUNCHER, "[...document.querySelectorAll('#window-list .window-title')]"
+                                                 ".map((e) => e.textContent)") == ["普通网页"],
+                    what="the window in the launcher's list")
     click_button(p, launcher, "#close-all-windows-button")
     box = dialog_for(launcher)
     press(box, "取消")
