@@ -314,11 +314,14 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Started, uri});
       return;
     }
+    // The view's address is the pending request's as soon as one is asked for
+    // (load_uri, reload, back, forward), before this load has ended: a load
+    // that is superseded so keeps the address it had.
     case WEBKIT_LOAD_REDIRECTED:
-      if (load.active && !load.error_page) load.url = uri;
+      if (load.active && !load.error_page && !load.superseded) load.url = uri;
       return;
     case WEBKIT_LOAD_COMMITTED:
-      if (load.active && !load.error_page && !is_about_address(uri)) {
+      if (load.active && !load.error_page && !load.superseded && !is_about_address(uri)) {
         load.url = uri;
         load.follows_document = true;
       }
@@ -352,7 +355,8 @@ void GtkWebViewImpl::on_uri(GObject*, GParamSpec*, gpointer p) {
   // fragment) before its load finished: the load is for the new address.
   auto* self = static_cast<GtkWebViewImpl*>(p);
   MainFrameLoad& load = self->m_load;
-  if (!self->m_view || !load.active || !load.follows_document || load.failed || load.error_page) return;
+  if (!self->m_view || !load.active || !load.follows_document || load.failed || load.error_page || load.superseded)
+    return;
   const char* uri = webkit_web_view_get_uri(self->m_view.get());
   if (uri && !is_about_address(uri)) load.url = uri;
 }
@@ -508,6 +512,7 @@ Result<std::string> GtkWebViewImpl::url() {
 Status GtkWebViewImpl::navigate(const std::string& url) {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
+    supersede_load();
     webkit_web_view_load_uri(m_view.get(), resolve_page_url(url).c_str());
     return ok();
   });
@@ -516,6 +521,7 @@ Status GtkWebViewImpl::navigate(const std::string& url) {
 Status GtkWebViewImpl::reload() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
+    supersede_load();
     webkit_web_view_reload(m_view.get());
     return ok();
   });
@@ -598,10 +604,54 @@ Status GtkWebViewImpl::close() {
 Status GtkWebViewImpl::set_background_transparent() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
+    if (m_kind == WebViewKind::ContentPage && drawn_plain()) {
+      // Drawn without compositing, the engine fills a transparent background
+      // black. A content view is the lowest child of its window and the
+      // window is opaque, so all that lies below the view is the window's own
+      // background: painted by the view itself, it looks the same.
+      const GdkRGBA below = window_background();
+      webkit_web_view_set_background_color(m_view.get(), &below);
+      return ok();
+    }
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(m_view.get(), &clear);
     return ok();
   });
+}
+
+Result<double> GtkWebViewImpl::set_view_opacity(double opacity) {
+  return on_main([&]() -> Result<double> {
+    if (!m_view.get()) return Error{kWebViewGone};
+    if (m_kind != WebViewKind::ContentPage || !drawn_plain()) return opacity;
+    // GTK draws the view into a group and lays it over the window at that
+    // opacity, without the engine's compositing; the page stays opaque, as
+    // a page's opacity would not reach its own background here.
+    gtk_widget_set_opacity(widget(), opacity);
+    return 1.0;
+  });
+}
+
+bool GtkWebViewImpl::drawn_plain() {
+  return webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(m_view.get())) ==
+         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+GdkRGBA GtkWebViewImpl::window_background() {
+  GdkRGBA colour{1, 1, 1, 1};
+  GtkWidget* window = gtk_widget_get_toplevel(widget());
+  if (!window || !gtk_widget_is_toplevel(window)) return colour;
+  GtkStyleContext* style = gtk_widget_get_style_context(window);
+  GdkRGBA* drawn = nullptr;
+  gtk_style_context_get(style, gtk_style_context_get_state(style), GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &drawn,
+                        nullptr);
+  if (drawn) {
+    colour = *drawn;
+    gdk_rgba_free(drawn);
+  }
+  // The window is opaque whatever its style says, and a view background that
+  // is not would be filled black.
+  colour.alpha = 1;
+  return colour;
 }
 
 Status GtkWebViewImpl::set_see_through(bool on) {
@@ -641,6 +691,7 @@ Result<bool> GtkWebViewImpl::can_go_forward() {
 Status GtkWebViewImpl::go_back() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
+    supersede_load();
     webkit_web_view_go_back(m_view.get());
     return ok();
   });
@@ -649,6 +700,7 @@ Status GtkWebViewImpl::go_back() {
 Status GtkWebViewImpl::go_forward() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
+    supersede_load();
     webkit_web_view_go_forward(m_view.get());
     return ok();
   });

@@ -37,6 +37,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   Result<LogicalSize> size() override;
   Status close() override;
   Status set_background_transparent() override;
+  Result<double> set_view_opacity(double opacity) override;
   Status set_see_through(bool on) override;
   Result<bool> can_go_back() override;
   Result<bool> can_go_forward() override;
@@ -85,6 +86,10 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   void let_go_of_view();
   static gboolean on_see_through_over(gpointer self);
   void end_see_through();
+  // Whether this view is drawn without the engine's compositing.
+  bool drawn_plain();
+  // The colour the view's window draws below its children.
+  GdkRGBA window_background();
 
   GtkApp& m_app;
   const std::string m_label;
@@ -113,7 +118,12 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
     bool follows_document = false;  // committed a document of its own
     bool failed = false;
     bool error_page = false;  // the page that shows why the load before failed
+    // A navigation of ours was asked for while this load ran: from then on the
+    // view's address is that request's, not this load's.
+    bool superseded = false;
   };
+  // Called before every navigation the framework itself asks the engine for.
+  void supersede_load() { m_load.superseded = true; }
   MainFrameLoad m_load;
   std::string m_error_page_for;  // the failed address whose error page loads next
 };
