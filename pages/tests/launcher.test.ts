@@ -122,6 +122,26 @@ describe("the launcher's window list", () => {
     ]);
   });
 
+  it("writes nothing to the page when a refresh finds the same list, and only what changed when it does not", async () => {
+    let listed = windows;
+    const f = await start_view("launcher", { list_browser_windows: () => listed });
+    const records: MutationRecord[] = [];
+    const observer = new MutationObserver((seen) => records.push(...seen));
+    observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    f.timer();
+    await settle();
+    expect(records).toEqual([]);
+    listed = [windows[0]!, { ...windows[1]!, visible: true }];
+    f.timer();
+    await settle();
+    const changed = records.map((r) => (r.target instanceof Element ? r.target : r.target.parentElement));
+    expect(changed.length).toBeGreaterThan(0);
+    const second = f.$(`#window-list [data-browser-id="4"]`);
+    expect(changed.every((target) => second.contains(target) || target === f.$("#window-count-label"))).toBe(true);
+    expect(f.$("#window-count-label").textContent).toBe("2 个窗口 · 2 个正在显示");
+    observer.disconnect();
+  });
+
   it("shows the empty state, and the failure in the count line and the status", async () => {
     const f = await start_view("launcher");
     expect(f.$("#window-count-label").textContent).toBe("暂无窗口");

@@ -34,6 +34,21 @@ function window_badge(document: Document, url: string): HTMLElement {
   return badge;
 }
 
+// Writes that leave the element alone when it already shows the value: an
+// equal text written again still replaces the text node, an equal attribute
+// still records a change.
+function set_text(target: HTMLElement, text: string): void {
+  if (target.textContent !== text) target.textContent = text;
+}
+
+function set_hidden(target: HTMLElement, hidden: boolean): void {
+  if (target.hidden !== hidden) target.hidden = hidden;
+}
+
+function set_data(target: HTMLElement, key: string, value: string): void {
+  if (target.dataset[key] !== value) target.dataset[key] = value;
+}
+
 export function count_text(windows: readonly BrowserWindowSummary[]): string {
   if (windows.length === 0) return "暂无窗口";
   const visible = windows.filter((item) => item.visible).length;
@@ -101,7 +116,9 @@ export class WindowList {
   }
 
   // A refresh redraws only what changed: a row keeps its badge (and so its
-  // loaded icon) while its address stays the same.
+  // loaded icon) while its address stays the same, and a list that did not
+  // change writes nothing at all, so the page is neither laid out nor painted
+  // again every two seconds.
   private render(windows: BrowserWindowSummary[]): void {
     const kept = new Map<string, HTMLElement>();
     for (const row of Array.from(this.m_list.children) as HTMLElement[]) {
@@ -118,9 +135,9 @@ export class WindowList {
       if (this.m_list.children[index] !== row) this.m_list.insertBefore(row, this.m_list.children[index] ?? null);
     });
     while (this.m_list.children.length > rows.length) this.m_list.lastElementChild!.remove();
-    this.m_list.hidden = windows.length === 0;
-    this.m_empty.hidden = windows.length !== 0;
-    this.m_count.textContent = count_text(windows);
+    set_hidden(this.m_list, windows.length === 0);
+    set_hidden(this.m_empty, windows.length !== 0);
+    set_text(this.m_count, count_text(windows));
   }
 
   private new_row(item: BrowserWindowSummary): HTMLElement {
@@ -140,11 +157,8 @@ export class WindowList {
 
   private update_row(row: HTMLElement, item: BrowserWindowSummary): void {
     const document = this.m_page.document;
-    const set_text = (selector: string, text: string) => {
-      const target = row.querySelector(selector)!;
-      if (target.textContent !== text) target.textContent = text;
-    };
-    row.dataset.visible = String(item.visible);
+    const text_of = (selector: string, text: string) => set_text(row.querySelector<HTMLElement>(selector)!, text);
+    set_data(row, "visible", String(item.visible));
     if (row.dataset.url !== item.url) {
       row.dataset.url = item.url;
       row.querySelector(".favicon-badge")!.replaceWith(window_badge(document, item.url));
@@ -155,12 +169,12 @@ export class WindowList {
     } catch {
       // The URL text stands for the host.
     }
-    set_text(".window-title", item.title || item.url);
-    set_text(".window-host", host);
+    text_of(".window-title", item.title || item.url);
+    text_of(".window-host", host);
     const state = row.querySelector<HTMLElement>(".window-state")!;
-    set_text(".window-state", `${item.visible ? "正在显示" : "已隐藏"} · ${item.alwaysOnTop ? "已置顶" : "未置顶"}`);
-    state.dataset.visible = String(item.visible);
-    state.dataset.alwaysOnTop = String(item.alwaysOnTop);
+    text_of(".window-state", `${item.visible ? "正在显示" : "已隐藏"} · ${item.alwaysOnTop ? "已置顶" : "未置顶"}`);
+    set_data(state, "visible", String(item.visible));
+    set_data(state, "alwaysOnTop", String(item.alwaysOnTop));
     const actions = row.querySelector<HTMLElement>(".window-actions")!;
     const shape = item.visible ? "visible" : "hidden";
     if (actions.dataset.shape === shape) return;
