@@ -50,7 +50,10 @@ std::string format_opacity(double value) {
 
 Result<double> apply_content_opacity(WebView& view, double opacity) {
   const double applied = std::clamp(opacity, kMinContentOpacity, kMaxContentOpacity);
-  TRY(view.eval("document.documentElement.style.setProperty('opacity','" + format_opacity(applied) +
+  // NOTE: where the view draws the opacity itself, the page is set to 1: its
+  // own opacity is still overridden, and the two do not multiply.
+  const double in_page = TRY(view.set_view_opacity(applied));
+  TRY(view.eval("document.documentElement.style.setProperty('opacity','" + format_opacity(in_page) +
                 "','important')"));
   // NOTE: the engine's background call runs on the main thread through the
   // framework and answers at once, so no result slot is needed between them.

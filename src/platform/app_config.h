@@ -36,6 +36,9 @@ struct WindowIcon {
 enum class Compositing {
   EngineDefault,  // the engine decides per page
   Never,          // plain software drawing
+  // The engine decides per page where GL is drawn in hardware, plain
+  // software drawing where the CPU would draw it (see hardware_gl.h).
+  WithHardwareGl,
 };
 
 struct AppConfig {
@@ -52,9 +55,10 @@ struct AppConfig {
   std::vector<std::string> script_hashes_all_pages;
   std::vector<std::pair<std::string, std::vector<std::string>>> script_hashes_by_page;
 
-  // The program's own pages are simple documents; the remote pages are not.
+  // The program's own pages are simple documents; the remote pages are not,
+  // but compositing them pays only where a GPU does the work.
   Compositing local_page_compositing = Compositing::Never;
-  Compositing content_page_compositing = Compositing::EngineDefault;
+  Compositing content_page_compositing = Compositing::WithHardwareGl;
 
   WindowIcon default_window_icon;
   const AssetSource* assets = nullptr;  // static; lives for the whole process

@@ -84,9 +84,19 @@ class WebView {
   virtual Status close() = 0;
 
   // Makes the view's own background fully transparent, so a translucent page
-  // shows what lies below it. On GTK this takes the engine's compositing, which
-  // content pages have and local pages (drawn without it) do not.
+  // shows what lies below it. On GTK a transparent background takes the
+  // engine's compositing: a content view drawn without it paints its window's
+  // background colour instead, which is all that lies below it (the lowest
+  // child of an opaque window), so it looks the same; a local page shows black.
   virtual Status set_background_transparent() = 0;
+
+  // Draws the whole view at `opacity` (0 to 1) over what lies below it, where
+  // the backend does that better than the page can. Answers the opacity the
+  // page itself is still to be given: 1 when the view draws it all, `opacity`
+  // when it leaves it to the page. On GTK a content view drawn without the
+  // engine's compositing draws it: the engine then neither applies a page's
+  // opacity to its own background nor can show through a transparent view.
+  virtual Result<double> set_view_opacity(double opacity) = 0;
 
   // While on, the views below show through wherever this local page paints
   // nothing; while off, the engine's own background fills those places. On

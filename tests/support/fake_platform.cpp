@@ -197,6 +197,24 @@ Status FakeWebView::set_background_transparent() {
   return ok();
 }
 
+Result<double> FakeWebView::set_view_opacity(double opacity) {
+  TRY(check("set_view_opacity"));
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_opacity_in_view) return opacity;
+  m_view_opacity = opacity;
+  return 1.0;
+}
+
+void FakeWebView::draw_opacity_in_view(bool on) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_opacity_in_view = on;
+}
+
+double FakeWebView::view_opacity() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_view_opacity;
+}
+
 Status FakeWebView::set_see_through(bool on) {
   TRY(check("set_see_through"));
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -65,6 +65,7 @@ class FakeWebView final : public WebView {
   Result<LogicalSize> size() override;
   Status close() override;
   Status set_background_transparent() override;
+  Result<double> set_view_opacity(double opacity) override;
   Status set_see_through(bool on) override;
   Result<bool> can_go_back() override;
   Result<bool> can_go_forward() override;
@@ -78,6 +79,9 @@ class FakeWebView final : public WebView {
   int reload_count();
   bool closed();
   bool background_transparent();
+  // Makes the view draw opacity itself (as a backend without compositing does).
+  void draw_opacity_in_view(bool on);
+  double view_opacity();
   bool see_through();
   bool invisible() const { return m_invisible; }
   // The history list and the index of the current entry.
@@ -115,6 +119,8 @@ class FakeWebView final : public WebView {
   int m_reloads = 0;
   bool m_closed = false;
   bool m_transparent = false;
+  bool m_opacity_in_view = false;
+  double m_view_opacity = 1.0;
   bool m_see_through = false;
   const bool m_invisible;
   std::vector<std::function<void(Status)>> m_clear_callbacks;

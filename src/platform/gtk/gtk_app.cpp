@@ -15,6 +15,7 @@
 #include "platform/gtk/gtk_webview.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/local_scheme.h"
+#include "platform/hardware_gl.h"
 #include "platform/local_origin.h"
 #include "platform/run_app.h"
 
@@ -359,7 +360,10 @@ void GtkApp::start_web_context() {
   // (bench/framework measures both kinds).
   if (m_config.local_page_compositing == Compositing::Never)
     webkit_settings_set_hardware_acceleration_policy(m_local_settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  if (m_config.content_page_compositing == Compositing::Never)
+  const bool content_never =
+      m_config.content_page_compositing == Compositing::Never ||
+      (m_config.content_page_compositing == Compositing::WithHardwareGl && !has_hardware_gl(this_gl_machine()));
+  if (content_never)
     webkit_settings_set_hardware_acceleration_policy(m_content_settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Without compositing the engine paints a transparent background black, so
   // a local page that must show what lies below it composites while it does.

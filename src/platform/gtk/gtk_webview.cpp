@@ -598,10 +598,54 @@ Status GtkWebViewImpl::close() {
 Status GtkWebViewImpl::set_background_transparent() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
+    if (m_kind == WebViewKind::ContentPage && drawn_plain()) {
+      // Drawn without compositing, the engine fills a transparent background
+      // black. A content view is the lowest child of its window and the
+      // window is opaque, so all that lies below the view is the window's own
+      // background: painted by the view itself, it looks the same.
+      const GdkRGBA below = window_background();
+      webkit_web_view_set_background_color(m_view.get(), &below);
+      return ok();
+    }
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(m_view.get(), &clear);
     return ok();
   });
+}
+
+Result<double> GtkWebViewImpl::set_view_opacity(double opacity) {
+  return on_main([&]() -> Result<double> {
+    if (!m_view.get()) return Error{kWebViewGone};
+    if (m_kind != WebViewKind::ContentPage || !drawn_plain()) return opacity;
+    // GTK draws the view into a group and lays it over the window at that
+    // opacity, without the engine's compositing; the page stays opaque, as
+    // a page's opacity would not reach its own background here.
+    gtk_widget_set_opacity(widget(), opacity);
+    return 1.0;
+  });
+}
+
+bool GtkWebViewImpl::drawn_plain() {
+  return webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(m_view.get())) ==
+         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+GdkRGBA GtkWebViewImpl::window_background() {
+  GdkRGBA colour{1, 1, 1, 1};
+  GtkWidget* window = gtk_widget_get_toplevel(widget());
+  if (!window || !gtk_widget_is_toplevel(window)) return colour;
+  GtkStyleContext* style = gtk_widget_get_style_context(window);
+  GdkRGBA* drawn = nullptr;
+  gtk_style_context_get(style, gtk_style_context_get_state(style), GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &drawn,
+                        nullptr);
+  if (drawn) {
+    colour = *drawn;
+    gdk_rgba_free(drawn);
+  }
+  // The window is opaque whatever its style says, and a view background that
+  // is not would be filled black.
+  colour.alpha = 1;
+  return colour;
 }
 
 Status GtkWebViewImpl::set_see_through(bool on) {

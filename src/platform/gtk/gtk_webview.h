@@ -37,6 +37,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   Result<LogicalSize> size() override;
   Status close() override;
   Status set_background_transparent() override;
+  Result<double> set_view_opacity(double opacity) override;
   Status set_see_through(bool on) override;
   Result<bool> can_go_back() override;
   Result<bool> can_go_forward() override;
@@ -85,6 +86,10 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   void let_go_of_view();
   static gboolean on_see_through_over(gpointer self);
   void end_see_through();
+  // Whether this view is drawn without the engine's compositing.
+  bool drawn_plain();
+  // The colour the view's window draws below its children.
+  GdkRGBA window_background();
 
   GtkApp& m_app;
   const std::string m_label;

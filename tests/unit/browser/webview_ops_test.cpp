@@ -31,6 +31,25 @@ TEST(ContentOpacity, IsClampedAndWrittenInItsShortestForm) {
 
   fake_view.failures().fail_next("eval", "脚本失败");
   EXPECT_EQ(apply_content_opacity(fake_view, 0.5).error(), "脚本失败");
+  fake_view.failures().fail_next("set_view_opacity", "视图失败");
+  EXPECT_EQ(apply_content_opacity(fake_view, 0.5).error(), "视图失败");
+}
+
+// A view that draws the opacity itself gets the clamped value; the page is
+// held at 1, so that the two never multiply.
+TEST(ContentOpacity, AViewThatDrawsItItselfHoldsThePageAtOne) {
+  fake::FakeApp app;
+  auto window = app.create_window({.label = "w"}).value();
+  ASSERT_TRUE(window->add_child({.label = "v", .url = "https://a.example/", .kind = WebViewKind::ContentPage}, {},
+                                {10, 10}));
+  auto& view = *app.fake_webview("v");
+  view.draw_opacity_in_view(true);
+  for (const auto& [given, drawn] : {std::pair{0.05, 0.1}, {0.55, 0.55}, {1.5, 1.0}}) {
+    EXPECT_EQ(*apply_content_opacity(view, given), drawn);
+    EXPECT_EQ(view.view_opacity(), drawn);
+    EXPECT_EQ(view.scripts().back(), "document.documentElement.style.setProperty('opacity','1','important')");
+  }
+  EXPECT_TRUE(view.background_transparent());
 }
 
 TEST(PageHistory, MovesOnlyWhereThereIsAPage) {
