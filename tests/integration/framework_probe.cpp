@@ -405,15 +405,23 @@ Status scenario_content(App& app) {
   PROBE_CHECK(width == 400, "zoomed viewport width " + std::to_string(width));
   TRY(view->set_zoom(1.0));
 
-  // Back and forward.
+  // Back and forward. The reload above may still be loading its page when b
+  // is asked for; its end must not pass for b's. The view names the address
+  // asked for at once, so each step waits for its page's own finish.
+  const auto finishes = [&](const std::string& page) {
+    const auto events = g_recorder.events();
+    return std::count(events.begin(), events.end(), "finished content " + base + page);
+  };
   TRY(view->navigate(base + "b.html"));
-  PROBE_CHECK(wait_until([&] { return g_recorder.has_event("finished content " + base + "b.html"); }), "b loaded");
+  PROBE_CHECK(wait_until([&] { return finishes("b.html") == 1; }), "b loaded");
   PROBE_CHECK(*view->can_go_back() && !*view->can_go_forward(), "can go back only");
+  const auto a_finishes = finishes("a.html");
   TRY(view->go_back());
-  PROBE_CHECK(wait_until([&] { return view->url().value_or("") == base + "a.html"; }), "went back");
-  PROBE_CHECK(wait_until([&] { return *view->can_go_forward(); }), "can go forward");
+  PROBE_CHECK(wait_until([&] { return finishes("a.html") > a_finishes; }), "went back");
+  PROBE_CHECK(*view->url() == base + "a.html" && *view->can_go_forward(), "back on a, b ahead");
   TRY(view->go_forward());
-  PROBE_CHECK(wait_until([&] { return view->url().value_or("") == base + "b.html"; }), "went forward");
+  PROBE_CHECK(wait_until([&] { return finishes("b.html") == 2; }), "went forward");
+  PROBE_CHECK(*view->url() == base + "b.html" && !*view->can_go_forward(), "forward on b");
 
   // Website data persists in the session until cleared; the clearing answers once.
   TRY(view->navigate(base + "a.html?store=1"));

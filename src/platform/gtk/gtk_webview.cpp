@@ -314,11 +314,14 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Started, uri});
       return;
     }
+    // The view's address is the pending request's as soon as one is asked for
+    // (load_uri, reload, back, forward), before this load has ended: a load
+    // that is superseded so keeps the address it had.
     case WEBKIT_LOAD_REDIRECTED:
-      if (load.active && !load.error_page) load.url = uri;
+      if (load.active && !load.error_page && !load.superseded) load.url = uri;
       return;
     case WEBKIT_LOAD_COMMITTED:
-      if (load.active && !load.error_page && !is_about_address(uri)) {
+      if (load.active && !load.error_page && !load.superseded && !is_about_address(uri)) {
         load.url = uri;
         load.follows_document = true;
       }
@@ -352,7 +355,8 @@ void GtkWebViewImpl::on_uri(GObject*, GParamSpec*, gpointer p) {
   // fragment) before its load finished: the load is for the new address.
   auto* self = static_cast<GtkWebViewImpl*>(p);
   MainFrameLoad& load = self->m_load;
-  if (!self->m_view || !load.active || !load.follows_document || load.failed || load.error_page) return;
+  if (!self->m_view || !load.active || !load.follows_document || load.failed || load.error_page || load.superseded)
+    return;
   const char* uri = webkit_web_view_get_uri(self->m_view.get());
   if (uri && !is_about_address(uri)) load.url = uri;
 }
@@ -508,6 +512,7 @@ Result<std::string> GtkWebViewImpl::url() {
 Status GtkWebViewImpl::navigate(const std::string& url) {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
+    supersede_load();
     webkit_web_view_load_uri(m_view.get(), resolve_page_url(url).c_str());
     return ok();
   });
@@ -516,6 +521,7 @@ Status GtkWebViewImpl::navigate(const std::string& url) {
 Status GtkWebViewImpl::reload() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
+    supersede_load();
     webkit_web_view_reload(m_view.get());
     return ok();
   });
@@ -685,6 +691,7 @@ Result<bool> GtkWebViewImpl::can_go_forward() {
 Status GtkWebViewImpl::go_back() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
+    supersede_load();
     webkit_web_view_go_back(m_view.get());
     return ok();
   });
@@ -693,6 +700,7 @@ Status GtkWebViewImpl::go_back() {
 Status GtkWebViewImpl::go_forward() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
+    supersede_load();
     webkit_web_view_go_forward(m_view.get());
     return ok();
   });

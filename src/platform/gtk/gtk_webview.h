@@ -118,7 +118,12 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
     bool follows_document = false;  // committed a document of its own
     bool failed = false;
     bool error_page = false;  // the page that shows why the load before failed
+    // A navigation of ours was asked for while this load ran: from then on the
+    // view's address is that request's, not this load's.
+    bool superseded = false;
   };
+  // Called before every navigation the framework itself asks the engine for.
+  void supersede_load() { m_load.superseded = true; }
   MainFrameLoad m_load;
   std::string m_error_page_for;  // the failed address whose error page loads next
 };
