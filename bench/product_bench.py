@@ -53,6 +53,8 @@ CHROMIUM_FLAGS = ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first
                   "--window-size=640,480"]
 IDENTIFIER = "com.maruvo.wispane"
 LAUNCHER_URL = "wispane://localhost/index.html"
+# How long a start is left alone before the launcher's load time is read.
+LAUNCHER_QUIET_S = 8.0
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 WIDTH, HEIGHT = 640, 480
 
@@ -322,21 +324,30 @@ def wait_loads(servers, t0, count, timeout):
     return sorted(l for s in servers for l in s.loads_since(t0))
 
 
-def launcher_loaded_ms(run, timeout=30):
-    """start -> the launcher's load event, read from the page's own timing."""
+def launcher_loaded_ms(run, timeout=30, quiet=LAUNCHER_QUIET_S):
+    """start -> the launcher's load event, read from the page's own timing.
+
+    Nothing asks the program anything during the first `quiet` seconds: the
+    inspector's server and a session on the page work in the program's own
+    processes, and asking every 0.1 s while it starts made the start it measured
+    ~1 s slower (5 interleaved starts each, load ~20: 5.2 s polled, 4.2 s asked
+    after the fact). The page keeps its timing, so reading it late loses nothing;
+    a launcher not loaded by then is asked again every 2 s."""
     import inspector
+    time.sleep(max(0.0, run.t0 + quiet - time.time()))
     deadline = time.time() + timeout
     while time.time() < deadline:
         try:
             for path, _title, url in inspector.targets(run.inspector_port):
                 if url == LAUNCHER_URL:
                     page = inspector.Page(run.inspector_port, path)
-                    end = page.wait_until("performance.timing.loadEventEnd", timeout=timeout)
+                    end = page.evaluate("performance.timing.loadEventEnd")
                     page.close()
-                    return end - run.t0 * 1000.0
-        except (OSError, ConnectionError, TimeoutError, RuntimeError):
+                    if end:
+                        return end - run.t0 * 1000.0
+        except (OSError, ConnectionError, TimeoutError, RuntimeError, inspector.EvalError):
             pass
-        time.sleep(0.1)
+        time.sleep(2.0)
     return None
 
 

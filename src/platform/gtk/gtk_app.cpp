@@ -32,6 +32,15 @@ constexpr const char* kNoDisplayText = "没有可用的显示器连接";
 // next window instead: as many as one browser window has.
 constexpr size_t kSpareLocalViews = 4;
 
+// How often each web process measures its own memory to decide whether to
+// free its caches; the engine's default is every 30 s. A measurement reads all
+// of /proc/self/smaps, 20-30 ms of CPU per web process here, all of them at
+// the same moment: while nothing happens it was most of the content processes'
+// CPU. The thresholds stay the engine's (caches are freed past a third of the
+// limit); a low-memory signal of the system still reaches every process at
+// once. Only a page whose own memory grows past a threshold is noticed later.
+constexpr double kMemoryCheckSeconds = 300;
+
 // The launch arguments, kept for the restart after an update.
 std::vector<std::string>& saved_arguments() {
   static std::vector<std::string> args;
@@ -345,7 +354,16 @@ void GtkApp::start_web_context() {
   auto data = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", (data_dir + "/webview").c_str(), "base-cache-directory", (cache_dir + "/webview").c_str(),
       nullptr));
-  m_context = GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryCheckSeconds);
+  // The engine's own limit when none is given: 3 GiB, or the machine's memory
+  // when it has less.
+  const guint64 ram_mib = static_cast<guint64>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+  if (ram_mib > 0 && ram_mib < webkit_memory_pressure_settings_get_memory_limit(pressure))
+    webkit_memory_pressure_settings_set_memory_limit(pressure, static_cast<guint>(ram_mib));
+  m_context = GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(
+      WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings", pressure, nullptr)));
+  webkit_memory_pressure_settings_free(pressure);
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
                                                (data_dir + "/webview/cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
