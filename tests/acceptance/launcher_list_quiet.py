@@ -13,7 +13,9 @@ c = desk.Checks()
 srv = desk.PageServer(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages"))
 ROW = "document.querySelector('#window-list .window-row')"
 COUNT = "document.querySelector('#window-count-label').textContent"
-# Every change to the launcher's page: [nearest row or element id, kind, attribute or class].
+# Every change to the launcher's window card: [nearest row or element id, kind,
+# attribute or class]. The bookmark grid beside it has loads of its own (its
+# cards' icons), which are not the list's refresh.
 WATCH = """(() => {
   window.__changes = [];
   new MutationObserver((records) => {
@@ -23,7 +25,7 @@ WATCH = """(() => {
       const name = owner ? (owner.dataset.browserId ? 'row ' + owner.dataset.browserId : '#' + owner.id) : '?';
       window.__changes.push([name, r.type, r.attributeName || (at && at.className)]);
     }
-  }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  }).observe(document.querySelector('.windows-card'), { subtree: true, childList: true, attributes: true, characterData: true });
   return 1;
 })()"""
 
