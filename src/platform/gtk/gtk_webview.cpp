@@ -604,7 +604,7 @@ Status GtkWebViewImpl::close() {
 Status GtkWebViewImpl::set_background_transparent() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
-    if (m_kind == WebViewKind::ContentPage && drawn_plain()) {
+    if (content_drawn_plain()) {
       // Drawn without compositing, the engine fills a transparent background
       // black. A content view is the lowest child of its window and the
       // window is opaque, so all that lies below the view is the window's own
@@ -622,7 +622,7 @@ Status GtkWebViewImpl::set_background_transparent() {
 Result<double> GtkWebViewImpl::set_view_opacity(double opacity) {
   return on_main([&]() -> Result<double> {
     if (!m_view.get()) return Error{kWebViewGone};
-    if (m_kind != WebViewKind::ContentPage || !drawn_plain()) return opacity;
+    if (!content_drawn_plain()) return opacity;
     // GTK draws the view into a group and lays it over the window at that
     // opacity, without the engine's compositing; the page stays opaque, as
     // a page's opacity would not reach its own background here.
@@ -631,8 +631,9 @@ Result<double> GtkWebViewImpl::set_view_opacity(double opacity) {
   });
 }
 
-bool GtkWebViewImpl::drawn_plain() {
-  return webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(m_view.get())) ==
+bool GtkWebViewImpl::content_drawn_plain() {
+  return m_kind == WebViewKind::ContentPage &&
+         webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(m_view.get())) ==
          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 

@@ -86,8 +86,9 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   void let_go_of_view();
   static gboolean on_see_through_over(gpointer self);
   void end_see_through();
-  // Whether this view is drawn without the engine's compositing.
-  bool drawn_plain();
+  // Whether this is a content view drawn without the engine's compositing:
+  // such a view paints its window's background and draws its own opacity.
+  bool content_drawn_plain();
   // The colour the view's window draws below its children.
   GdkRGBA window_background();
 
