@@ -176,6 +176,22 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
   record_visit(app, id);
 }
 
+// NOTE: a load that ends without its page is not a finish: it records no
+// address and no visit, and the window stays loading until the time-out, as a
+// failed load always did. Only its start leaves the queue, which the finish of
+// a later load of the same address (a retry, a reload) would otherwise be
+// taken for, and which would hold off a redirected load's finish.
+void on_load_failed(App& app, std::uint64_t id, const std::string& address) {
+  auto registry = lock_browser_registry(app.state<BrowserManager>());
+  if (!registry) return;
+  auto entry = (*registry)->entries.find(id);
+  if (entry == (*registry)->entries.end()) return;
+  auto& starts = entry->second.recent_navigations;
+  auto match = std::find_if(starts.begin(), starts.end(),
+                            [&](const NavigationStart& start) { return start.url == address; });
+  if (match != starts.end()) starts.erase(match);
+}
+
 }  // namespace
 
 UrlSchemeClass classify_url_scheme(const Url& url) {
@@ -222,8 +238,11 @@ void on_new_window_request(App& app, std::string_view content_label, std::string
 
 void on_page_load(App& app, std::uint64_t id, WebView& content, PageLoadKind kind, std::string_view address) {
   const std::string normalized = normalized_address(address);
-  if (kind == PageLoadKind::Started) on_load_started(app, id, normalized);
-  else on_load_finished(app, id, content, normalized);
+  switch (kind) {
+    case PageLoadKind::Started: return on_load_started(app, id, normalized);
+    case PageLoadKind::Finished: return on_load_finished(app, id, content, normalized);
+    case PageLoadKind::Failed: return on_load_failed(app, id, normalized);
+  }
 }
 
 void on_document_title_changed(App& app, std::uint64_t id, const std::string& title) {

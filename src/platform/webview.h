@@ -23,7 +23,12 @@ enum class WebViewKind {
   ContentPage,  // a remote site browsed by the user
 };
 
-enum class PageLoadKind { Started, Finished };
+// Every main-frame load that is reported as started is reported once more when
+// it ends: Finished when its page came, with the address it ended on (after
+// redirects and the document's own address changes); Failed when it ended
+// without it (an error, or stopped for a navigation asked for meanwhile), with
+// the address its start was reported with.
+enum class PageLoadKind { Started, Finished, Failed };
 
 struct PageLoadEvent {
   PageLoadKind kind = PageLoadKind::Started;

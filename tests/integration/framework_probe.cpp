@@ -3,6 +3,9 @@
 // own configuration is used (declared windows, policy text, icon) with the
 // test's embedded pages in place of the built ones.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,8 +99,9 @@ WebViewHandlers recording_handlers() {
   };
   h.on_new_window = [](WebView&, const std::string& url) { g_recorder.add_event("newwin " + url); };
   h.on_page_load = [](WebView& view, const PageLoadEvent& e) {
-    g_recorder.add_event(std::string(e.kind == PageLoadKind::Started ? "started " : "finished ") + view.label() +
-                         " " + e.url);
+    const char* kind = e.kind == PageLoadKind::Started ? "started " : e.kind == PageLoadKind::Finished ? "finished "
+                                                                                                      : "failed ";
+    g_recorder.add_event(kind + view.label() + " " + e.url);
   };
   h.on_title_changed = [](WebView& view, const std::string& title) {
     g_recorder.add_event("title " + view.label() + " " + title);
@@ -117,6 +121,33 @@ Result<std::shared_ptr<Window>> plain_window(App& app, const std::string& label,
   s.always_on_top = on_top;
   return app.create_window(s);
 }
+
+// Takes connections and never answers: a load from it stays open until the
+// server goes, which ends it with an error.
+class SilentServer {
+ public:
+  SilentServer() : m_fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_fd, 16) != 0 ||
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      std::abort();
+    m_port = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + "/" + path; }
+  void close() {
+    if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
+  }
+
+ private:
+  int m_fd;
+  int m_port = 0;
+};
 
 Status wait_loaded(const std::string& label, size_t count = 1) {
   PROBE_CHECK(wait_until([&] { return g_recorder.count("loaded", label) >= count; }), label + " reported loaded");
@@ -364,6 +395,7 @@ Status scenario_content(App& app) {
   TRY(view->eval("location.href = 'b.html?after'"));
   PROBE_CHECK(wait_until([&] { return g_recorder.has_event("finished content " + base + "b.html?after"); }),
               "the navigation asked for after them loaded");
+  PROBE_CHECK(g_recorder.has_event("started content " + base + "b.html?after"), "the page's navigation starts as its own");
   PROBE_CHECK(!g_recorder.has_event("started content " + base + "blocked.html"), "no load of the cancelled page");
   PROBE_CHECK(!g_recorder.has_event("started content wispane://localhost/index.html"), "no load of the local origin");
   PROBE_CHECK(!g_recorder.find("loaded", "content"), "no local page ran in the content view");
@@ -422,6 +454,35 @@ Status scenario_content(App& app) {
   TRY(view->go_forward());
   PROBE_CHECK(wait_until([&] { return finishes("b.html") == 2; }), "went forward");
   PROBE_CHECK(*view->url() == base + "b.html" && !*view->can_go_forward(), "forward on b");
+
+  // Every load reported as started ends once. One left before its end, for its
+  // own address again or for another, fails under the address it started with.
+  SilentServer silent;
+  const std::string stalled = silent.url("stalled");
+  const auto times = [&](const std::string& event) {
+    const auto events = g_recorder.events();
+    return std::count(events.begin(), events.end(), event);
+  };
+  TRY(view->navigate(stalled));
+  PROBE_CHECK(wait_until([&] { return times("started content " + stalled) == 1; }), "the stalled load started");
+  TRY(view->navigate(stalled));
+  PROBE_CHECK(wait_until([&] { return times("started content " + stalled) == 2; }), "asked for again, it started");
+  TRY(view->navigate(base + "b.html?left"));
+  PROBE_CHECK(wait_until([&] { return times("finished content " + base + "b.html?left") == 1; }), "the next page");
+  PROBE_CHECK(times("failed content " + stalled) == 2 && !g_recorder.has_event("finished content " + stalled),
+              "both stalled loads failed");
+
+  // A place in a page still loading (its image stalls) is reached within that
+  // page, whose load then ends there.
+  const std::string stalling = base + "c.html?image=" + silent.url("image");
+  TRY(view->navigate(stalling));
+  PROBE_CHECK(wait_until([&] { return g_recorder.find("stalling", "content").has_value(); }), "c is loading");
+  TRY(view->navigate(stalling + "#end"));
+  PROBE_CHECK(wait_until([&] { return view->url().value_or("") == stalling + "#end"; }), "the view names the place");
+  silent.close();
+  PROBE_CHECK(wait_until([&] { return g_recorder.has_event("finished content " + stalling + "#end"); }),
+              "the load ended on the place asked for");
+  PROBE_CHECK(!g_recorder.has_event("failed content " + stalling), "and did not fail");
 
   // Website data persists in the session until cleared; the clearing answers once.
   TRY(view->navigate(base + "a.html?store=1"));

@@ -29,6 +29,17 @@ constexpr const char* kImplKey = "wispane-webview";
 // own address.
 bool is_about_address(std::string_view uri) { return uri.empty() || uri.rfind("about:", 0) == 0; }
 
+enum class Step { Back, Forward };
+
+// The address a step through the view's history goes to ("" when there is none).
+std::string history_target(WebKitWebView* view, Step step) {
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+  WebKitBackForwardListItem* item = step == Step::Back ? webkit_back_forward_list_get_back_item(list)
+                                                       : webkit_back_forward_list_get_forward_item(list);
+  const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+  return uri ? uri : "";
+}
+
 // Failures that leave the page as it was: nothing to explain to the user.
 bool needs_error_page(const GError* error) {
   return !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
@@ -261,7 +272,7 @@ gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
     // A view of the program's own pages stays on the local origin whatever asks
     // it to leave (a dropped link, a script, a redirect).
     if (is_local_origin_url(uri))
-      webkit_policy_decision_use(decision);
+      self->allow(decision, uri);
     else
       webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -273,11 +284,11 @@ gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
   // A page that sends itself there is caught by the load bookkeeping: such a
   // load never reaches the handlers with an address of its own.
   if (uri == "about:srcdoc" || !self->m_handlers.on_navigation) {
-    webkit_policy_decision_use(decision);
+    self->allow(decision, uri);
     return TRUE;
   }
   if (self->m_handlers.on_navigation(*self, uri) == NavigationDecision::Allow)
-    webkit_policy_decision_use(decision);
+    self->allow(decision, uri);
   else
     webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -294,11 +305,21 @@ GtkWidget* GtkWebViewImpl::on_create(WebKitWebView*, WebKitNavigationAction* act
   return nullptr;  // no window is ever made
 }
 
-// The handlers hear one start and at most one finish per main-frame load, each
-// with the address that load is for. A load that fails (its finish would carry
-// an address the view does not show) and the error page that follows it are not
-// reported as page loads: an engine page never becomes the window's address or
-// a visit.
+void GtkWebViewImpl::allow(WebKitPolicyDecision* decision, const std::string& uri) {
+  // NOTE: a frame's navigation is not told from the page's here either. The
+  // page's own comes just before its load starts, so a frame's is taken for it
+  // only when it is let through in between; the load then starts under that
+  // address, ends under its own, and the bookkeeping takes it as redirected.
+  if (!is_about_address(uri)) m_allowed_navigation = uri;
+  webkit_policy_decision_use(decision);
+}
+
+// The handlers hear one start and one end per main-frame load: Finished with
+// the address the load is for, or Failed with the address its start named. A
+// load that fails (its finish would carry an address the view does not show)
+// or is stopped for another navigation thus never becomes the window's address
+// or a visit, and the handlers still learn that it is over; the error page that
+// follows a failure is not reported at all.
 void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
   const char* uri_c = webkit_web_view_get_uri(view);
@@ -308,10 +329,14 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
     case WEBKIT_LOAD_STARTED: {
       const bool error_page = !self->m_error_page_for.empty() && uri == self->m_error_page_for;
       self->m_error_page_for.clear();
-      load = MainFrameLoad{true, uri, false, false, error_page};
+      const std::string url = std::exchange(self->m_allowed_navigation, {});
+      load = MainFrameLoad{};
+      load.active = true;
+      load.error_page = error_page;
+      load.started_url = load.url = url.empty() ? uri : url;
       if (error_page || !self->m_handlers.on_page_load) return;
       auto keep = self->shared_from_this();
-      self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Started, uri});
+      self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Started, load.started_url});
       return;
     }
     // The view's address is the pending request's as soon as one is asked for
@@ -328,12 +353,21 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       return;
     case WEBKIT_LOAD_FINISHED: {
       const MainFrameLoad finished = std::exchange(load, MainFrameLoad{});
-      if (!finished.active || finished.error_page || finished.failed || !self->m_handlers.on_page_load) return;
-      auto keep = self->shared_from_this();
-      self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Finished, finished.url});
+      if (finished.active && !finished.error_page) self->report_end(finished);
       return;
     }
   }
+}
+
+void GtkWebViewImpl::report_end(const MainFrameLoad& load) {
+  if (!m_handlers.on_page_load) return;
+  // A superseded load that still came to its end shows its page only when the
+  // request after it did not take the view elsewhere (the engine refused it).
+  const char* now = m_view ? webkit_web_view_get_uri(m_view.get()) : nullptr;
+  const bool shown = !load.failed && (!load.superseded || (now && load.url == now));
+  auto keep = shared_from_this();
+  m_handlers.on_page_load(*this, shown ? PageLoadEvent{PageLoadKind::Finished, load.url}
+                                       : PageLoadEvent{PageLoadKind::Failed, load.started_url});
 }
 
 gboolean GtkWebViewImpl::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
@@ -359,6 +393,16 @@ void GtkWebViewImpl::on_uri(GObject*, GParamSpec*, gpointer p) {
     return;
   const char* uri = webkit_web_view_get_uri(self->m_view.get());
   if (uri && !is_about_address(uri)) load.url = uri;
+}
+
+void GtkWebViewImpl::supersede_load(const std::string& target) {
+  // Another place in the document this load is loading (only the fragment
+  // differs) is reached within that document: the engine goes on with the load,
+  // which then ends on the new address.
+  const auto document = [](std::string_view address) { return address.substr(0, address.find('#')); };
+  if (m_load.follows_document && target.find('#') != std::string::npos && document(target) == document(m_load.url))
+    return;
+  m_load.superseded = true;
 }
 
 void GtkWebViewImpl::on_title(GObject*, GParamSpec*, gpointer p) {
@@ -512,8 +556,9 @@ Result<std::string> GtkWebViewImpl::url() {
 Status GtkWebViewImpl::navigate(const std::string& url) {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
-    supersede_load();
-    webkit_web_view_load_uri(m_view.get(), resolve_page_url(url).c_str());
+    const std::string target = resolve_page_url(url);
+    supersede_load(target);
+    webkit_web_view_load_uri(m_view.get(), target.c_str());
     return ok();
   });
 }
@@ -521,7 +566,7 @@ Status GtkWebViewImpl::navigate(const std::string& url) {
 Status GtkWebViewImpl::reload() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
-    supersede_load();
+    supersede_load({});
     webkit_web_view_reload(m_view.get());
     return ok();
   });
@@ -692,7 +737,7 @@ Result<bool> GtkWebViewImpl::can_go_forward() {
 Status GtkWebViewImpl::go_back() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
-    supersede_load();
+    supersede_load(history_target(m_view.get(), Step::Back));
     webkit_web_view_go_back(m_view.get());
     return ok();
   });
@@ -701,7 +746,7 @@ Status GtkWebViewImpl::go_back() {
 Status GtkWebViewImpl::go_forward() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
-    supersede_load();
+    supersede_load(history_target(m_view.get(), Step::Forward));
     webkit_web_view_go_forward(m_view.get());
     return ok();
   });

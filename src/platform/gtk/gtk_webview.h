@@ -115,17 +115,25 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // and that document's own address changes), never the view's address later.
   struct MainFrameLoad {
     bool active = false;
+    std::string started_url;  // the address its start was reported with
     std::string url;
     bool follows_document = false;  // committed a document of its own
     bool failed = false;
     bool error_page = false;  // the page that shows why the load before failed
-    // A navigation of ours was asked for while this load ran: from then on the
-    // view's address is that request's, not this load's.
+    // A navigation of ours to another document was asked for while this load
+    // ran: from then on the view's address is that request's, not this load's.
     bool superseded = false;
   };
-  // Called before every navigation the framework itself asks the engine for.
-  void supersede_load() { m_load.superseded = true; }
+  // Called before every navigation the framework itself asks the engine for,
+  // with the address it goes to (empty for a reload).
+  void supersede_load(const std::string& target);
+  void allow(WebKitPolicyDecision* decision, const std::string& uri);
+  void report_end(const MainFrameLoad& load);
   MainFrameLoad m_load;
+  // The address of the last navigation let through since the last load began:
+  // what the next load is for. At its start the view names the page before it
+  // still, unless the navigation was asked for through the view.
+  std::string m_allowed_navigation;
   std::string m_error_page_for;  // the failed address whose error page loads next
 };
 

@@ -187,7 +187,7 @@ TEST_F(Navigation, HistoryIsCutTo500AndAFailedWriteLeavesItAsItWas) {
 // web view still shows its address.
 TEST_F(Navigation, MatchesFinishesToTheirStarts) {
   struct Step {
-    enum { Start, Finish, Show } kind;
+    enum { Start, Finish, Fail, Show } kind;
     const char* url;
   };
   struct Case {
@@ -217,6 +217,22 @@ TEST_F(Navigation, MatchesFinishesToTheirStarts) {
        {{Step::Start, "https://a.example/1"}, {Step::Show, "https://z.example/"}, {Step::Finish, "https://a.example/1"}},
        true, {"started"}},
       {"a finish without any start", {{Step::Finish, "https://a.example/"}}, false, {}},
+      // A load that ends without its page only takes its start off the queue.
+      {"start A, A fails: still loading until the time-out",
+       {{Step::Start, "https://a.example/1"}, {Step::Fail, "https://a.example/1"}}, true, {"started"}},
+      {"start A, A stopped, start A again (a reload), finish A",
+       {{Step::Start, "https://a.example/1"}, {Step::Fail, "https://a.example/1"}, {Step::Start, "https://a.example/1"},
+        {Step::Finish, "https://a.example/1"}},
+       false, {"started", "started", "finished"}},
+      {"start A, A stopped, start B, B redirects to R",
+       {{Step::Start, "https://a.example/1"}, {Step::Fail, "https://a.example/1"}, {Step::Start, "https://b.example/"},
+        {Step::Show, "https://r.example/"}, {Step::Finish, "https://r.example/"}},
+       false, {"started", "started", "finished"}},
+      {"start A, start A, the first A fails: the second still counts",
+       {{Step::Start, "https://a.example/1"}, {Step::Start, "https://a.example/1"}, {Step::Fail, "https://a.example/1"},
+        {Step::Finish, "https://a.example/1"}},
+       false, {"started", "started", "finished"}},
+      {"a failure without any start", {{Step::Fail, "https://a.example/"}}, false, {}},
   };
   std::uint64_t id = 1;
   for (const Case& c : cases) {
@@ -233,6 +249,8 @@ TEST_F(Navigation, MatchesFinishesToTheirStarts) {
         content->emit_page_load(PageLoadKind::Started, step.url);
       } else if (step.kind == Step::Show) {
         content->set_current_url(step.url);
+      } else if (step.kind == Step::Fail) {
+        content->emit_page_load(PageLoadKind::Failed, step.url);
       } else {
         content->emit_page_load(PageLoadKind::Finished, step.url);
       }
@@ -242,6 +260,20 @@ TEST_F(Navigation, MatchesFinishesToTheirStarts) {
     EXPECT_EQ(toolbar_states(), c.told);
     ++id;
   }
+}
+
+TEST_F(Navigation, ALoadThatEndsWithoutItsPageRecordsNothingAndTimesOut) {
+  start("https://b.example/");
+  m_content->emit_title("B");
+  m_content->emit_page_load(PageLoadKind::Failed, "https://b.example/");
+  const BrowserEntry entry = entry_of(1);
+  EXPECT_TRUE(entry.loading);
+  EXPECT_EQ(entry.active_navigation, 1u);
+  EXPECT_EQ(entry.title, "B");
+  EXPECT_TRUE(entry.recent_navigations.empty());
+  EXPECT_TRUE(history().empty());
+  m_runtime->advance(25s);
+  EXPECT_EQ(toolbar_states(), (std::vector<std::string>{"started", "title", "timeout"}));
 }
 
 TEST_F(Navigation, KeepsTheLast32Starts) {
