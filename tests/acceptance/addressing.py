@@ -24,9 +24,10 @@ def click_field(p, view, window, selector):
                     what=f"{selector} to take the focus")
 
 
-def type_address(p, view, window, selector, address):
-    """Types `address` into the field and sends it with Enter; a toolbar's field
-    is in its "more" menu, which is opened first."""
+def type_address(p, view, window, selector, address, enters=1):
+    """Types `address` into the field and sends it with Enter (pressed `enters`
+    times, 30 ms apart); a toolbar's field is in its "more" menu, which is
+    opened first."""
     if view != desk.LAUNCHER:
         if not p.eval(view, "document.querySelector('#more-menu').dataset.open === 'true'"):
             click_element(p, view, window, "#more-button")
@@ -35,7 +36,7 @@ def type_address(p, view, window, selector, address):
     click_field(p, view, window, selector)
     desk.x.key("ctrl+a")
     desk.x.type(address)
-    desk.x.key("Return")
+    desk.x.key(" ".join(["Return"] * enters))
 
 
 def toolbar(browser_id):

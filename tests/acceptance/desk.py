@@ -142,11 +142,17 @@ def desktop_root():
 
 class PageServer:
     """A static HTTP server over `directory`; `requests` lists the paths asked
-    for, in order."""
+    for, in order. hold(path) keeps the answers to one path back until
+    release(path), as a slow server would: a page that uses it stays loading.
+    fresh(path) has every load ask for that path anew."""
 
     def __init__(self, directory, host="127.0.0.1"):
         self.requests = []
         seen = self.requests
+        self._gates = {}
+        gates = self._gates
+        self._fresh = set()
+        fresh = self._fresh
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
@@ -154,7 +160,24 @@ class PageServer:
 
             def send_head(self):
                 seen.append(self.path)
+                gate = gates.get(self.path.partition("?")[0])
+                if gate is not None:
+                    gate.wait(120)
                 return super().send_head()
+
+            def end_headers(self):
+                # Asked for again by every load, not taken from the engine's cache.
+                if self.path.partition("?")[0] in fresh:
+                    self.send_header("Cache-Control", "no-store")
+                super().end_headers()
+
+            def handle(self):
+                # The program may give up a held answer (the page was left):
+                # writing into the closed connection is no failure of the test.
+                try:
+                    super().handle()
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
 
         handler = functools.partial(Handler, directory=directory)
         self.server = http.server.ThreadingHTTPServer((host, 0), handler)
@@ -165,6 +188,23 @@ class PageServer:
 
     def url(self, path=""):
         return f"http://{self.host}:{self.port}/{path.lstrip('/')}"
+
+    def hold(self, path):
+        """From now on answers to `path` (e.g. "/slow.svg", any query) wait."""
+        self.fresh(path)
+        self._gates[path] = threading.Event()
+
+    def fresh(self, path):
+        """Answers to `path` are not to be kept by the engine's cache."""
+        self._fresh.add(path)
+
+    def release(self, path):
+        """Lets the held answers to `path` go, and every later one at once."""
+        self._gates[path].set()
+
+    def asked(self, path):
+        """How many times `path` (any query) was asked for."""
+        return sum(1 for r in self.requests if r.partition("?")[0] == path)
 
     def close(self):
         self.server.shutdown()
@@ -514,8 +554,10 @@ class _X:
         _run("xdotool", "mouseup", str(button), check=True)
 
     def key(self, keys):
-        """Presses and releases a key chord, e.g. 'ctrl+alt+b' or 'Return'."""
-        _run("xdotool", "key", keys, check=True)
+        """Presses and releases a key chord, e.g. 'ctrl+alt+b' or 'Return';
+        several, blank-separated, one after the other 30 ms apart."""
+        keys = keys.split()
+        _run("xdotool", "key", *(["--delay", "30"] if len(keys) > 1 else []), *keys, check=True)
 
     def keydown(self, keys):
         _run("xdotool", "keydown", keys, check=True)
