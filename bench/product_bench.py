@@ -14,7 +14,7 @@ spread (min-max) beside it. What it measures:
   - PSS of the whole process tree (the sum of Pss in /proc/*/smaps_rollup), after a settle;
   - PSS per extra window, and how PSS and start time grow with 0, 1, 3, 5 restored windows;
   - start -> launcher page loaded, start -> first of 5 restored pages loaded;
-  - PSS per web process;
+  - PSS per web process, and idle CPU per process kind;
   - the command round trip (1000 sequential calls from the launcher page, mean and p99);
   - app-data.json load at 1x, 10x and 100x the seeded data (bench/storage_bench).
 
@@ -174,6 +174,21 @@ def process_kind(pid):
     if "--type=" in cmd:
         return re.search(r"--type=([a-z-]+)", cmd).group(1)
     return comm
+
+
+def idle_kinds(roots, per):
+    """Names for the idle split: the started process is "ui"; of the engine's web
+    processes the first one started is told apart, since in wispane that is the
+    one that hosts the program's own pages (launcher, settings, toolbars,
+    borders) while the later ones each show one web page."""
+    kinds = {p["pid"]: p["kind"] for p in per}
+    web = sorted(pid for pid, kind in kinds.items() if kind == "web process")
+    if web:
+        kinds[web[0]] = "first web process"
+    for pid in roots:
+        if pid in kinds:
+            kinds[pid] = "ui"
+    return kinds
 
 
 # --- X windows ------------------------------------------------------------------
@@ -404,13 +419,21 @@ def measure(args, program, urls, servers, tag, seed, extra_env, idle, rtt=False,
         result["pss_kib"] = sum(p["pss"] for p in per)
         result["processes"] = per
         if idle:
-            c0, w0 = cpu_ticks(pids), time.time()
+            c0, w0 = {p: cpu_ticks([p]) for p in pids}, time.time()
             time.sleep(args.idle)
             pids2 = tree(run.roots())
-            c1, w1 = cpu_ticks(pids2), time.time()
+            c1, w1 = {p: cpu_ticks([p]) for p in pids2}, time.time()
             # A process that came or went in the window would skew the sum; such
             # a window is reported as lost.
-            result["cpu_pct"] = 100.0 * (c1 - c0) / CLK_TCK / (w1 - w0) if pids2 == pids else None
+            if pids2 == pids:
+                pct = {p: 100.0 * (c1[p] - c0[p]) / CLK_TCK / (w1 - w0) for p in pids}
+                result["cpu_pct"] = sum(pct.values())
+                kinds = idle_kinds(run.roots(), per)
+                result["cpu_by_kind"] = {}
+                for p, v in pct.items():
+                    result["cpu_by_kind"][kinds[p]] = result["cpu_by_kind"].get(kinds[p], 0.0) + v
+            else:
+                result["cpu_pct"] = None
         if rtt:
             result["rtt"] = round_trip(run, [["get_app_settings", 1000], ["list_bookmarks", 200]])
     finally:
@@ -556,6 +579,19 @@ def report(args, results, load):
             first = col(p, f"w{n}", "launcher_ms" if n == 0 and p.startswith("wispane") else "first_ms")
             cells.append(fmt(first, "ms") if first else "—")
         lines.append(f"| {n} | " + " | ".join(cells) + " |")
+
+    lines.append("")
+    lines.append("Idle CPU per process kind, launcher + 5 windows (% of a core; median over runs, spread)")
+    lines.append("")
+    for sites in ("one", "five"):
+        for p in progs:
+            runs = [r for r in by.get((p, sites_tag(sites)), []) if r.get("cpu_by_kind")]
+            if not runs:
+                continue
+            names = sorted({k for r in runs for k in r["cpu_by_kind"]},
+                           key=lambda k: -statistics.median(r["cpu_by_kind"].get(k, 0.0) for r in runs))
+            parts = [f"{k} {fmt([r['cpu_by_kind'].get(k, 0.0) for r in runs], '%', 1.0, 2)}" for k in names]
+            lines.append(f"- {p}, {sites} site(s): " + "; ".join(parts))
 
     lines.append("")
     lines.append("PSS per process kind, launcher + 5 windows (median over runs; count × median each)")
