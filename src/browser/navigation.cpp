@@ -181,15 +181,33 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
 // failed load always did. Only its start leaves the queue, which the finish of
 // a later load of the same address (a retry, a reload) would otherwise be
 // taken for, and which would hold off a redirected load's finish.
-void on_load_failed(App& app, std::uint64_t id, const std::string& address) {
-  auto registry = lock_browser_registry(app.state<BrowserManager>());
-  if (!registry) return;
-  auto entry = (*registry)->entries.find(id);
-  if (entry == (*registry)->entries.end()) return;
-  auto& starts = entry->second.recent_navigations;
-  auto match = std::find_if(starts.begin(), starts.end(),
-                            [&](const NavigationStart& start) { return start.url == address; });
-  if (match != starts.end()) starts.erase(match);
+// The exception is the load that turned out to be a download: the page before
+// it stays on screen, so the window settles back on that page (its address in
+// the saved record, the toolbar no longer loading) without a new visit.
+void on_load_failed(App& app, std::uint64_t id, const std::string& address, const std::optional<KeptPage>& kept) {
+  std::optional<std::string> kept_address;
+  {
+    auto registry = lock_browser_registry(app.state<BrowserManager>());
+    if (!registry) return;
+    auto entry = (*registry)->entries.find(id);
+    if (entry == (*registry)->entries.end()) return;
+    BrowserEntry& browser = entry->second;
+    auto& starts = browser.recent_navigations;
+    auto match = std::find_if(starts.begin(), starts.end(),
+                              [&](const NavigationStart& start) { return start.url == address; });
+    if (match == starts.end()) return;
+    const bool active = browser.active_navigation && match->navigation_seq == *browser.active_navigation;
+    starts.erase(match);
+    if (!kept || !active) return;
+    kept_address = normalized_address(kept->url);
+    browser.recent_navigations.clear();
+    browser.active_navigation.reset();
+    browser.loading = false;
+    browser.url = *kept_address;
+    browser.title = kept->title;
+  }
+  (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, *kept_address);
+  emit_navigation_state(app, id, NavigationState::Finished);
 }
 
 }  // namespace
@@ -236,12 +254,12 @@ void on_new_window_request(App& app, std::string_view content_label, std::string
   if (!loaded) diag("BROWSER_POPUP_ERROR", loaded.error());
 }
 
-void on_page_load(App& app, std::uint64_t id, WebView& content, PageLoadKind kind, std::string_view address) {
-  const std::string normalized = normalized_address(address);
-  switch (kind) {
+void on_page_load(App& app, std::uint64_t id, WebView& content, const PageLoadEvent& event) {
+  const std::string normalized = normalized_address(event.url);
+  switch (event.kind) {
     case PageLoadKind::Started: return on_load_started(app, id, normalized);
     case PageLoadKind::Finished: return on_load_finished(app, id, content, normalized);
-    case PageLoadKind::Failed: return on_load_failed(app, id, normalized);
+    case PageLoadKind::Failed: return on_load_failed(app, id, normalized, event.kept);
   }
 }
 
@@ -317,7 +335,7 @@ WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string
     on_new_window_request(app, label, url);
   };
   handlers.on_page_load = [&app, id](WebView& view, const PageLoadEvent& event) {
-    on_page_load(app, id, view, event.kind, event.url);
+    on_page_load(app, id, view, event);
   };
   handlers.on_title_changed = [&app, id](WebView&, const std::string& title) {
     on_document_title_changed(app, id, title);

@@ -36,7 +36,7 @@ NavigationDecision on_navigation_request(App& app, std::string_view address);
 // The framework has already refused the new window; a web target is loaded in
 // the content web view `content_label` instead.
 void on_new_window_request(App& app, std::string_view content_label, std::string_view target);
-void on_page_load(App& app, std::uint64_t id, WebView& content, PageLoadKind kind, std::string_view address);
+void on_page_load(App& app, std::uint64_t id, WebView& content, const PageLoadEvent& event);
 void on_document_title_changed(App& app, std::uint64_t id, const std::string& title);
 
 // How long a page load may take before the toolbar hears "timeout".

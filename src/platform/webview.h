@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -30,9 +31,18 @@ enum class WebViewKind {
 // the address its start was reported with.
 enum class PageLoadKind { Started, Finished, Failed };
 
+// A Failed load that left the view on the page it showed before (the address
+// turned out to be a download) names that page, so the window can settle back
+// on it instead of waiting for a load that will never come.
+struct KeptPage {
+  std::string url;
+  std::string title;
+};
+
 struct PageLoadEvent {
   PageLoadKind kind = PageLoadKind::Started;
   std::string url;  // the page's address as the engine reports it
+  std::optional<KeptPage> kept;
 };
 
 // Answer of a navigation handler.

@@ -325,7 +325,11 @@ void FakeWebView::request_new_window(const std::string& url) {
 }
 
 void FakeWebView::emit_page_load(PageLoadKind kind, const std::string& url) {
-  if (m_handlers.on_page_load) m_handlers.on_page_load(*this, PageLoadEvent{kind, url});
+  emit_page_load(PageLoadEvent{kind, url, {}});
+}
+
+void FakeWebView::emit_page_load(const PageLoadEvent& event) {
+  if (m_handlers.on_page_load) m_handlers.on_page_load(*this, event);
 }
 
 void FakeWebView::emit_title(const std::string& title) {

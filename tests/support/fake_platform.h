@@ -96,6 +96,7 @@ class FakeWebView final : public WebView {
   NavigationDecision request_navigation(const std::string& url);
   void request_new_window(const std::string& url);
   void emit_page_load(PageLoadKind kind, const std::string& url);
+  void emit_page_load(const PageLoadEvent& event);
   void emit_title(const std::string& title);
   void mark_closed_by_window();
 

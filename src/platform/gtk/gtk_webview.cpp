@@ -365,9 +365,15 @@ void GtkWebViewImpl::report_end(const MainFrameLoad& load) {
   // request after it did not take the view elsewhere (the engine refused it).
   const char* now = m_view ? webkit_web_view_get_uri(m_view.get()) : nullptr;
   const bool shown = !load.failed && (!load.superseded || (now && load.url == now));
+  PageLoadEvent event{shown ? PageLoadKind::Finished : PageLoadKind::Failed, shown ? load.url : load.started_url, {}};
+  // A download leaves the page before it on screen; the view names that page
+  // again once the load is over (none when the view had shown nothing yet).
+  if (!shown && load.became_download && !load.superseded && now && !is_about_address(now)) {
+    const char* title = webkit_web_view_get_title(m_view.get());
+    event.kept = KeptPage{now, title ? title : ""};
+  }
   auto keep = shared_from_this();
-  m_handlers.on_page_load(*this, shown ? PageLoadEvent{PageLoadKind::Finished, load.url}
-                                       : PageLoadEvent{PageLoadKind::Failed, load.started_url});
+  m_handlers.on_page_load(*this, event);
 }
 
 gboolean GtkWebViewImpl::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
@@ -375,6 +381,8 @@ gboolean GtkWebViewImpl::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gc
   auto* self = static_cast<GtkWebViewImpl*>(p);
   if (self->m_load.error_page) return TRUE;  // the error page itself failed: leave it
   self->m_load.failed = true;
+  self->m_load.became_download =
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
   if (!needs_error_page(error) || !failing_uri) return TRUE;
   // Our own error page (what the engine would show) so that its load is known
   // for what it is.

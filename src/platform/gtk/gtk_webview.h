@@ -119,6 +119,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
     std::string url;
     bool follows_document = false;  // committed a document of its own
     bool failed = false;
+    bool became_download = false;  // the engine took the response for a download
     bool error_page = false;  // the page that shows why the load before failed
     // A navigation of ours to another document was asked for while this load
     // ran: from then on the view's address is that request's, not this load's.

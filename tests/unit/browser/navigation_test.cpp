@@ -276,6 +276,35 @@ TEST_F(Navigation, ALoadThatEndsWithoutItsPageRecordsNothingAndTimesOut) {
   EXPECT_EQ(toolbar_states(), (std::vector<std::string>{"started", "title", "timeout"}));
 }
 
+TEST_F(Navigation, ALoadThatBecameADownloadSettlesBackOnThePageStillShown) {
+  start("https://a.example/");
+  m_content->emit_title("A");
+  finish("https://a.example/");
+  start("https://a.example/file.bin");
+  m_content->emit_page_load(
+      PageLoadEvent{PageLoadKind::Failed, "https://a.example/file.bin", KeptPage{"https://a.example/", "A"}});
+  const BrowserEntry entry = entry_of(1);
+  EXPECT_FALSE(entry.loading);
+  EXPECT_FALSE(entry.active_navigation);
+  EXPECT_EQ(entry.url, "https://a.example/");
+  EXPECT_EQ(entry.title, "A");
+  EXPECT_EQ(find_window_state(*m_states, 1)->url, "https://a.example/");
+  ASSERT_EQ(history().size(), 1u);  // the page was visited once, the download not at all
+  m_runtime->advance(25s);
+  EXPECT_EQ(toolbar_states(), (std::vector<std::string>{"started", "title", "finished", "started", "finished"}));
+}
+
+TEST_F(Navigation, ADownloadOfALoadAlreadyLeftChangesNothing) {
+  start("https://a.example/file.bin");
+  start("https://b.example/");
+  m_content->emit_page_load(
+      PageLoadEvent{PageLoadKind::Failed, "https://a.example/file.bin", KeptPage{"https://a.example/", "A"}});
+  const BrowserEntry entry = entry_of(1);
+  EXPECT_TRUE(entry.loading);
+  EXPECT_EQ(entry.url, "https://b.example/");
+  EXPECT_EQ(find_window_state(*m_states, 1)->url, "https://b.example/");
+}
+
 TEST_F(Navigation, KeepsTheLast32Starts) {
   for (int i = 1; i <= 33; ++i) start("https://b.example/" + std::to_string(i));
   const BrowserEntry entry = entry_of(1);
