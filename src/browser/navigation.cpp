@@ -190,28 +190,29 @@ std::string normalized_address(std::string_view text) {
   return std::string(text);
 }
 
-void launch_external_url(App& app, const Url& url) {
+void launch_external_url(App& app, WebView& page, const Url& url) {
   if (classify_url_scheme(url) != UrlSchemeClass::External) return;
+  if (!page.spend_user_activation(kExternalLinkAfterInput)) return;
   Status opened = app.state<ShellOpener>().open(url.href());
   if (!opened) diag_fields("EXTERNAL_PROTOCOL_ERROR", {{"scheme", url.scheme()}, {"error", opened.error()}});
 }
 
-NavigationDecision on_navigation_request(App& app, std::string_view address) {
+NavigationDecision on_navigation_request(App& app, WebView& page, std::string_view address) {
   auto url = Url::parse(address);
   if (!url) return NavigationDecision::Cancel;
   switch (classify_url_scheme(*url)) {
     case UrlSchemeClass::Web: return NavigationDecision::Allow;
-    case UrlSchemeClass::External: launch_external_url(app, *url); return NavigationDecision::Cancel;
+    case UrlSchemeClass::External: launch_external_url(app, page, *url); return NavigationDecision::Cancel;
     case UrlSchemeClass::Other: return NavigationDecision::Cancel;
   }
   return NavigationDecision::Cancel;
 }
 
-void on_new_window_request(App& app, std::string_view content_label, std::string_view target) {
+void on_new_window_request(App& app, WebView& page, std::string_view content_label, std::string_view target) {
   auto url = Url::parse(target);
   if (!url) return;
   switch (classify_url_scheme(*url)) {
-    case UrlSchemeClass::External: launch_external_url(app, *url); return;
+    case UrlSchemeClass::External: launch_external_url(app, page, *url); return;
     case UrlSchemeClass::Other: return;
     case UrlSchemeClass::Web: break;
   }
@@ -293,9 +294,11 @@ void emit_navigation_state(App& app, std::uint64_t id, NavigationState state) {
 
 WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label) {
   WebViewHandlers handlers;
-  handlers.on_navigation = [&app](WebView&, const std::string& url) { return on_navigation_request(app, url); };
-  handlers.on_new_window = [&app, label = std::move(content_label)](WebView&, const std::string& url) {
-    on_new_window_request(app, label, url);
+  handlers.on_navigation = [&app](WebView& page, const std::string& url) {
+    return on_navigation_request(app, page, url);
+  };
+  handlers.on_new_window = [&app, label = std::move(content_label)](WebView& page, const std::string& url) {
+    on_new_window_request(app, page, label, url);
   };
   handlers.on_page_load = [&app, id](WebView& view, const PageLoadEvent& event) {
     on_page_load(app, id, view, event.kind, event.url);

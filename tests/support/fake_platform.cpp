@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/local_origin.h"
 
@@ -305,6 +306,16 @@ size_t FakeWebView::complete_clear_data(Status outcome) {
 size_t FakeWebView::pending_clear_data() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_clear_callbacks.size();
+}
+
+bool FakeWebView::spend_user_activation(std::chrono::milliseconds) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return std::exchange(m_unspent_press, false);
+}
+
+void FakeWebView::press() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_unspent_press = true;
 }
 
 NavigationDecision FakeWebView::request_navigation(const std::string& url) {

@@ -72,8 +72,11 @@ class FakeWebView final : public WebView {
   Status go_back() override;
   Status go_forward() override;
   Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
+  bool spend_user_activation(std::chrono::milliseconds window) override;
 
   // --- test side ---
+  // A press of the user's in the view, good for one spend_user_activation.
+  void press();
   FailurePlan& failures() { return m_failures; }
   std::vector<std::string> scripts();  // every script evaluated, in order
   int reload_count();
@@ -122,6 +125,7 @@ class FakeWebView final : public WebView {
   bool m_opacity_in_view = false;
   double m_view_opacity = 1.0;
   bool m_see_through = false;
+  bool m_unspent_press = false;
   const bool m_invisible;
   std::vector<std::function<void(Status)>> m_clear_callbacks;
 };

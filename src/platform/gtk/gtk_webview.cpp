@@ -419,6 +419,12 @@ bool GtkWebViewImpl::had_user_input_within(std::chrono::milliseconds window) con
   return m_last_input != 0 && g_get_monotonic_time() - m_last_input <= window.count() * 1000;
 }
 
+bool GtkWebViewImpl::spend_user_activation(std::chrono::milliseconds window) {
+  if (!had_user_input_within(window) || m_spent_input == m_last_input) return false;
+  m_spent_input = m_last_input;
+  return true;
+}
+
 GtkWebViewImpl* GtkWebViewImpl::of(WebKitWebView* view) {
   return view ? static_cast<GtkWebViewImpl*>(g_object_get_data(G_OBJECT(view), kImplKey)) : nullptr;
 }

@@ -44,6 +44,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   Status go_back() override;
   Status go_forward() override;
   Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
+  bool spend_user_activation(std::chrono::milliseconds window) override;
 
   GtkWidget* widget() const { return GTK_WIDGET(m_view.get()); }
   // The view behind an engine view of ours; null for any other (or once destroyed).
@@ -109,6 +110,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   GdkRGBA m_own_background{1, 1, 1, 1};
   std::shared_ptr<GtkWebViewImpl> m_self;  // alive until the widget is destroyed
   gint64 m_last_input = 0;                 // monotonic microseconds; 0 before any input
+  gint64 m_spent_input = 0;                // the press last spent by spend_user_activation
 
   // The main frame's load in progress, as it is reported to the handlers: the
   // address it is for follows the load (start, redirects, its committed document
