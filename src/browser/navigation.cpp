@@ -119,6 +119,7 @@ void on_load_started(App& app, std::uint64_t id, const std::string& address) {
     browser.loading = true;
     browser.url = address;
     browser.title.clear();
+    browser.history_titles_left = kHistoryTitlesPerLoad;
   }
   (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, address);
   emit_navigation_state(app, id, NavigationState::Started);
@@ -230,15 +231,19 @@ void on_page_load(App& app, std::uint64_t id, WebView& content, PageLoadKind kin
 void on_document_title_changed(App& app, std::uint64_t id, const std::string& title) {
   auto& manager = app.state<BrowserManager>();
   bool registered = false;
+  bool retitle = false;
   if (auto registry = lock_browser_registry(manager)) {
     auto entry = (*registry)->entries.find(id);
     if (entry != (*registry)->entries.end()) {
-      entry->second.title = title;
+      BrowserEntry& browser = entry->second;
+      browser.title = title;
       registered = true;
+      retitle = !is_blank(title) && browser.history_titles_left > 0;
+      if (retitle) --browser.history_titles_left;
     }
   }
   if (registered) emit_navigation_state(app, id, NavigationState::Title);
-  if (!is_blank(title)) retitle_history(app, id, title);
+  if (retitle) retitle_history(app, id, title);
   // The window is named after the page even when the registry step did nothing.
   auto labels = resolve_toolbar_label(manager, make_browser_labels(id).toolbar_label);
   if (!labels) return;

@@ -46,6 +46,12 @@ void on_new_window_request(App& app, WebView& page, std::string_view content_lab
 void on_page_load(App& app, std::uint64_t id, WebView& content, PageLoadKind kind, std::string_view address);
 void on_document_title_changed(App& app, std::uint64_t id, const std::string& title);
 
+// How many title changes of one page load reach its history entry. A page may
+// change its title many times a second for as long as it is open (a ticker, a
+// counter, an animation), and each correction rewrites app-data.json; later
+// titles still name the window and reach the toolbar.
+inline constexpr unsigned kHistoryTitlesPerLoad = 5;
+
 // How long a page load may take before the toolbar hears "timeout".
 inline constexpr std::chrono::seconds kNavigationTimeout{25};
 

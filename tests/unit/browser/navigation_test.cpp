@@ -175,6 +175,26 @@ TEST_F(Navigation, ATitleChangeCorrectsOnlyTheNewestEntryOfThePage) {
   EXPECT_EQ(history()[1].title, "https://b.example/");
 }
 
+TEST_F(Navigation, APageLoadCorrectsItsHistoryTitleAFewTimesOnly) {
+  auto flood = [&](const std::string& prefix) {
+    for (int i = 0; i < 40; ++i) m_content->emit_title(prefix + std::to_string(i));
+  };
+  start("https://b.example/");
+  finish("https://b.example/");
+  flood("T");
+  EXPECT_EQ(history()[0].title, "T" + std::to_string(kHistoryTitlesPerLoad - 1));
+  EXPECT_EQ(*window_of(1)->title(), "T39");  // the window and the toolbar follow every change
+  EXPECT_NE(m_toolbar->scripts().back().find(R"("title":"T39")"), std::string::npos);
+  // Blank titles spend nothing; the next load of the page has its own corrections.
+  start("https://b.example/");
+  for (int i = 0; i < 3; ++i) m_content->emit_title(" ");
+  finish("https://b.example/");
+  flood("U");
+  ASSERT_EQ(history().size(), 2u);
+  EXPECT_EQ(history()[0].title, "U" + std::to_string(kHistoryTitlesPerLoad - 1));
+  EXPECT_EQ(history()[1].title, "T" + std::to_string(kHistoryTitlesPerLoad - 1));
+}
+
 TEST_F(Navigation, AnAddressTooLongForATitleMakesNoEntry) {
   const std::string url = "https://b.example/" + std::string(600, 'a');
   start(url);
