@@ -439,6 +439,12 @@ Result<bool> FakeWindow::is_minimized() {
   return m_minimized;
 }
 
+Result<bool> FakeWindow::is_full_screen() {
+  TRY(check("is_full_screen"));
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_full_screen;
+}
+
 Status FakeWindow::destroy() {
   TRY(check("destroy"));
   std::vector<std::shared_ptr<FakeWebView>> children;
@@ -589,6 +595,11 @@ bool FakeWindow::focused() {
 void FakeWindow::set_minimized(bool minimized) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_minimized = minimized;
+}
+
+void FakeWindow::set_full_screen(bool on) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_full_screen = on;
 }
 
 void FakeWindow::set_frame(PhysicalSize extra) {

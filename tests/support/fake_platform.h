@@ -142,6 +142,7 @@ class FakeWindow final : public Window {
   Status set_focus() override;
   Result<bool> is_visible() override;
   Result<bool> is_minimized() override;
+  Result<bool> is_full_screen() override;
   Status destroy() override;
   Status set_title(const std::string& title) override;
   Result<std::string> title() override;
@@ -171,6 +172,7 @@ class FakeWindow final : public Window {
   bool destroyed();
   bool focused();
   void set_minimized(bool minimized);
+  void set_full_screen(bool on);
   // Frame thickness added to the inner size for the outer size (default none).
   void set_frame(PhysicalSize extra);
   int move_drags();
@@ -199,6 +201,7 @@ class FakeWindow final : public Window {
   double m_scale = 1.0;
   bool m_visible = false;
   bool m_minimized = false;
+  bool m_full_screen = false;
   bool m_focused = false;
   bool m_on_top = false;
   bool m_destroyed = false;

@@ -210,6 +210,8 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
     on.connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
   }
   on.connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
+  on.connect(widget, "enter-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen), raw);
+  on.connect(widget, "leave-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen_left), raw);
   // The program's own pages ask in the program's own dialogs. A remote page
   // keeps the engine's, which name the page's address, so that it cannot
   // pass its questions off as the program's.
@@ -394,6 +396,18 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
                         InvokeReply(std::move(sink)));
   dispatch_invocation(self->m_app, self->m_app.hooks().invoke_handler, std::move(invocation));
   return TRUE;
+}
+
+// The engine makes the window full screen itself once these return; the window
+// learns of it first, so that not even the first resize counts as its own.
+gboolean GtkWebViewImpl::on_full_screen(WebKitWebView*, gpointer p) {
+  if (auto window = static_cast<GtkWebViewImpl*>(p)->m_window.lock()) window->note_page_full_screen(true);
+  return FALSE;
+}
+
+gboolean GtkWebViewImpl::on_full_screen_left(WebKitWebView*, gpointer p) {
+  if (auto window = static_cast<GtkWebViewImpl*>(p)->m_window.lock()) window->note_page_full_screen(false);
+  return FALSE;
 }
 
 gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer p) {

@@ -413,6 +413,14 @@ Result<bool> GtkWindowImpl::is_minimized() {
   });
 }
 
+Result<bool> GtkWindowImpl::is_full_screen() {
+  return on_main([&]() -> Result<bool> {
+    if (!m_window) return Error{kWindowGone};
+    GdkWindow* gdk = gtk_widget_get_window(m_window);
+    return m_page_full_screen || (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+  });
+}
+
 Status GtkWindowImpl::destroy() {
   return on_main([&]() -> Status {
     if (!m_window) return Error{kWindowGone};
