@@ -23,6 +23,9 @@ constexpr const char* kWebViewGone = "WebView 已关闭";
 constexpr guint kSeeThroughLingerMs = 4000;
 constexpr const char* kHandlerName = "wispane";
 constexpr const char* kImplKey = "wispane-webview";
+// How soon after the user's press in a remote page that page may open the
+// print dialog.
+constexpr std::chrono::seconds kPrintAfterInput{10};
 
 // The engine's stand-in documents. A main frame that commits one of them (a
 // load to a blocked port commits an empty document) shows no page of the load's
@@ -210,6 +213,8 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
     on.connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
   }
   on.connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
+  if (self->m_kind == WebViewKind::ContentPage)
+    on.connect(widget, "print", G_CALLBACK(&GtkWebViewImpl::on_print), raw);
   on.connect(widget, "enter-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen), raw);
   on.connect(widget, "leave-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen_left), raw);
   // The program's own pages ask in the program's own dialogs. A remote page
@@ -396,6 +401,13 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
                         InvokeReply(std::move(sink)));
   dispatch_invocation(self->m_app, self->m_app.hooks().invoke_handler, std::move(invocation));
   return TRUE;
+}
+
+// The engine's print dialog is modal and the program's own: a remote page opens
+// it only on a press of the user's in the page, one dialog per press, or a page
+// could put it up again each time the user cancels it.
+gboolean GtkWebViewImpl::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer p) {
+  return static_cast<GtkWebViewImpl*>(p)->spend_user_activation(kPrintAfterInput) ? FALSE : TRUE;
 }
 
 // The engine makes the window full screen itself once these return; the window

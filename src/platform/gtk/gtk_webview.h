@@ -79,6 +79,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   void note_user_input();
   static void on_title(GObject*, GParamSpec*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+  static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
   static gboolean on_full_screen(WebKitWebView*, gpointer self);
   static gboolean on_full_screen_left(WebKitWebView*, gpointer self);
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
