@@ -49,9 +49,6 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   GtkWidget* widget() const { return GTK_WIDGET(m_view.get()); }
   // The view behind an engine view of ours; null for any other (or once destroyed).
   static GtkWebViewImpl* of(WebKitWebView* view);
-  // Whether the user pressed a pointer button or a key in this view within the
-  // last `window` (main thread).
-  bool had_user_input_within(std::chrono::milliseconds window) const;
   // Where the window's layout placed the view (main thread).
   void set_layout_parent(GtkWidget* layout, LogicalPosition position, LogicalSize size);
   // Main thread, as the window the view is laid out in goes and before GTK
@@ -77,6 +74,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
                                     gpointer self);
   bool is_foreign_drag(GdkDragContext* context) const;
   void note_user_input();
+  bool had_user_input_within(std::chrono::milliseconds window) const;
   static void on_title(GObject*, GParamSpec*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
