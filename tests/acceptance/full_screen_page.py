@@ -2,8 +2,12 @@
 """A page that goes full screen covers the screen only while it is full screen:
 its window's saved place and size stay the window's own, so that after a quit
 while the page was full screen the window comes back where it was and as large
-as it was, not over the whole desktop. Escape leaves full screen."""
+as it was, not over the whole desktop. Escape leaves full screen, and so does
+the window itself when the page's web process ends while it is full screen
+(nothing is left that could leave it)."""
 import os
+import signal
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -18,6 +22,12 @@ screen = desk.x.screen_size()
 
 def placement(win):
     return (win.x, win.y, win.w, win.h)
+
+
+def web_processes(p):
+    """The program's web processes, oldest first."""
+    out = subprocess.run(["pgrep", "-P", str(p.pid), "-f", "WebKitWebProcess"], capture_output=True, text=True)
+    return sorted(int(pid) for pid in out.stdout.split())
 
 
 def saved(p):
@@ -50,6 +60,19 @@ with desk.Program() as p:
     back = desk.wait_until(lambda: desk.x.windows("^全屏网页$", visible_only=True), 40, "the restored window")[0]
     c.check(desk.stays(lambda: placement(desk.x.window(back.id)) == own, 1.5),
             f"the window comes back where it was and as large as it was ({placement(back)}, want {own})")
+
+    # The page's web process ends while it is full screen. The program's own
+    # pages live in the oldest web process; every later one is a page's or the
+    # engine's spare, which it starts again when it needs one.
+    desk.wait_until(lambda: p.eval(address, "document.readyState") == "complete", what="the page to load")
+    click_in_content(p, address, back, "#full")
+    desk.wait_until(lambda: placement(desk.x.window(back.id)) == (0, 0) + screen, what="full screen once more")
+    for pid in web_processes(p)[1:]:
+        os.kill(pid, signal.SIGKILL)
+    c.wait(lambda: placement(desk.x.window(back.id)) == own, "when the page's process ends, the window leaves "
+           "full screen for its own place")
+    c.check(p.invoke(desk.LAUNCHER, "list_browser_windows", {}) is not None, "the program's own pages still answer")
+
     desk.tray.activate("退出")
     c.equal(p.wait_exit(30), 0, "the program quits from the tray")
 

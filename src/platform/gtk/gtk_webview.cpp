@@ -213,8 +213,10 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
     on.connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
   }
   on.connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
-  if (self->m_kind == WebViewKind::ContentPage)
+  if (self->m_kind == WebViewKind::ContentPage) {
     on.connect(widget, "print", G_CALLBACK(&GtkWebViewImpl::on_print), raw);
+    on.connect(widget, "web-process-terminated", G_CALLBACK(&GtkWebViewImpl::on_process_ended), raw);
+  }
   on.connect(widget, "enter-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen), raw);
   on.connect(widget, "leave-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen_left), raw);
   // The program's own pages ask in the program's own dialogs. A remote page
@@ -420,6 +422,13 @@ gboolean GtkWebViewImpl::on_full_screen(WebKitWebView*, gpointer p) {
 gboolean GtkWebViewImpl::on_full_screen_left(WebKitWebView*, gpointer p) {
   if (auto window = static_cast<GtkWebViewImpl*>(p)->m_window.lock()) window->note_page_full_screen(false);
   return FALSE;
+}
+
+// A page that ends with its web process (a crash, or one that used up its
+// memory) while full screen leaves no page to leave it: the engine keeps the
+// window over the whole screen, where Escape no longer reaches anything.
+void GtkWebViewImpl::on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer p) {
+  if (auto window = static_cast<GtkWebViewImpl*>(p)->m_window.lock()) window->end_page_full_screen();
 }
 
 gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer p) {

@@ -80,6 +80,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
   static gboolean on_full_screen(WebKitWebView*, gpointer self);
   static gboolean on_full_screen_left(WebKitWebView*, gpointer self);
+  static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);

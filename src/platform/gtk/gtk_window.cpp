@@ -413,6 +413,12 @@ Result<bool> GtkWindowImpl::is_minimized() {
   });
 }
 
+void GtkWindowImpl::end_page_full_screen() {
+  if (!m_page_full_screen) return;
+  m_page_full_screen = false;
+  if (m_window) gtk_window_unfullscreen(GTK_WINDOW(m_window));
+}
+
 Result<bool> GtkWindowImpl::is_full_screen() {
   return on_main([&]() -> Result<bool> {
     if (!m_window) return Error{kWindowGone};

@@ -59,6 +59,9 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   // A page of the window enters or leaves full screen; told before the window
   // itself changes (main thread).
   void note_page_full_screen(bool on) { m_page_full_screen = on; }
+  // The page that showed full screen is gone (its web process ended) and can
+  // no longer leave full screen itself: the window does (main thread).
+  void end_page_full_screen();
   GtkWidget* widget() const { return m_window; }
 
  private:
