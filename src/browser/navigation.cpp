@@ -119,6 +119,7 @@ void on_load_started(App& app, std::uint64_t id, const std::string& address) {
     browser.loading = true;
     browser.url = address;
     browser.title.clear();
+    browser.history_titles_left = kHistoryTitlesPerLoad;
   }
   (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, address);
   emit_navigation_state(app, id, NavigationState::Started);
@@ -224,28 +225,29 @@ std::string normalized_address(std::string_view text) {
   return std::string(text);
 }
 
-void launch_external_url(App& app, const Url& url) {
+void launch_external_url(App& app, WebView& page, const Url& url) {
   if (classify_url_scheme(url) != UrlSchemeClass::External) return;
+  if (!page.spend_user_activation(kExternalLinkAfterInput)) return;
   Status opened = app.state<ShellOpener>().open(url.href());
   if (!opened) diag_fields("EXTERNAL_PROTOCOL_ERROR", {{"scheme", url.scheme()}, {"error", opened.error()}});
 }
 
-NavigationDecision on_navigation_request(App& app, std::string_view address) {
+NavigationDecision on_navigation_request(App& app, WebView& page, std::string_view address) {
   auto url = Url::parse(address);
   if (!url) return NavigationDecision::Cancel;
   switch (classify_url_scheme(*url)) {
     case UrlSchemeClass::Web: return NavigationDecision::Allow;
-    case UrlSchemeClass::External: launch_external_url(app, *url); return NavigationDecision::Cancel;
+    case UrlSchemeClass::External: launch_external_url(app, page, *url); return NavigationDecision::Cancel;
     case UrlSchemeClass::Other: return NavigationDecision::Cancel;
   }
   return NavigationDecision::Cancel;
 }
 
-void on_new_window_request(App& app, std::string_view content_label, std::string_view target) {
+void on_new_window_request(App& app, WebView& page, std::string_view content_label, std::string_view target) {
   auto url = Url::parse(target);
   if (!url) return;
   switch (classify_url_scheme(*url)) {
-    case UrlSchemeClass::External: launch_external_url(app, *url); return;
+    case UrlSchemeClass::External: launch_external_url(app, page, *url); return;
     case UrlSchemeClass::Other: return;
     case UrlSchemeClass::Web: break;
   }
@@ -266,15 +268,19 @@ void on_page_load(App& app, std::uint64_t id, WebView& content, const PageLoadEv
 void on_document_title_changed(App& app, std::uint64_t id, const std::string& title) {
   auto& manager = app.state<BrowserManager>();
   bool registered = false;
+  bool retitle = false;
   if (auto registry = lock_browser_registry(manager)) {
     auto entry = (*registry)->entries.find(id);
     if (entry != (*registry)->entries.end()) {
-      entry->second.title = title;
+      BrowserEntry& browser = entry->second;
+      browser.title = title;
       registered = true;
+      retitle = !is_blank(title) && browser.history_titles_left > 0;
+      if (retitle) --browser.history_titles_left;
     }
   }
   if (registered) emit_navigation_state(app, id, NavigationState::Title);
-  if (!is_blank(title)) retitle_history(app, id, title);
+  if (retitle) retitle_history(app, id, title);
   // The window is named after the page even when the registry step did nothing.
   auto labels = resolve_toolbar_label(manager, make_browser_labels(id).toolbar_label);
   if (!labels) return;
@@ -330,9 +336,11 @@ void emit_navigation_state(App& app, std::uint64_t id, NavigationState state) {
 
 WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label) {
   WebViewHandlers handlers;
-  handlers.on_navigation = [&app](WebView&, const std::string& url) { return on_navigation_request(app, url); };
-  handlers.on_new_window = [&app, label = std::move(content_label)](WebView&, const std::string& url) {
-    on_new_window_request(app, label, url);
+  handlers.on_navigation = [&app](WebView& page, const std::string& url) {
+    return on_navigation_request(app, page, url);
+  };
+  handlers.on_new_window = [&app, label = std::move(content_label)](WebView& page, const std::string& url) {
+    on_new_window_request(app, page, label, url);
   };
   handlers.on_page_load = [&app, id](WebView& view, const PageLoadEvent& event) {
     on_page_load(app, id, view, event);

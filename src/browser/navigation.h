@@ -28,16 +28,29 @@ UrlSchemeClass classify_url_scheme(const Url& url);
 // itself when the parser rejects it (such a text never equals a parsed one).
 std::string normalized_address(std::string_view text);
 
-// Hands an external-class address to the system shell; any other address is
-// left alone. A failure is written as "EXTERNAL_PROTOCOL_ERROR scheme={} error={}".
-void launch_external_url(App& app, const Url& url);
+// How soon after the user's press in a page that page may hand a link to
+// another program.
+inline constexpr std::chrono::seconds kExternalLinkAfterInput{10};
 
-NavigationDecision on_navigation_request(App& app, std::string_view address);
-// The framework has already refused the new window; a web target is loaded in
-// the content web view `content_label` instead.
-void on_new_window_request(App& app, std::string_view content_label, std::string_view target);
+// Hands an external-class address from `page` to the system shell, when the
+// user pressed in that page within kExternalLinkAfterInput: one press, one
+// link, so that a page cannot start the mail or phone program over and over
+// on its own. Any other address, and one without such a press, is left alone.
+// A failure is written as "EXTERNAL_PROTOCOL_ERROR scheme={} error={}".
+void launch_external_url(App& app, WebView& page, const Url& url);
+
+NavigationDecision on_navigation_request(App& app, WebView& page, std::string_view address);
+// The framework has already refused the new window of `page`; a web target is
+// loaded in the content web view `content_label` instead.
+void on_new_window_request(App& app, WebView& page, std::string_view content_label, std::string_view target);
 void on_page_load(App& app, std::uint64_t id, WebView& content, const PageLoadEvent& event);
 void on_document_title_changed(App& app, std::uint64_t id, const std::string& title);
+
+// How many title changes of one page load reach its history entry. A page may
+// change its title many times a second for as long as it is open (a ticker, a
+// counter, an animation), and each correction rewrites app-data.json; later
+// titles still name the window and reach the toolbar.
+inline constexpr unsigned kHistoryTitlesPerLoad = 5;
 
 // How long a page load may take before the toolbar hears "timeout".
 inline constexpr std::chrono::seconds kNavigationTimeout{25};

@@ -66,6 +66,9 @@ struct BrowserEntry {
   std::uint64_t navigation_seq = 0;
   std::optional<std::uint64_t> active_navigation;
   std::deque<NavigationStart> recent_navigations;  // oldest first, at most 32
+  // How many more title changes of the page loading or loaded now may still
+  // correct its history entry (each one rewrites app-data.json).
+  unsigned history_titles_left = 0;
   bool toolbar_expanded = false;
 
   // A freshly built window: nothing loading yet, toolbar collapsed.

@@ -99,6 +99,11 @@ void on_browser_window_event(App& app, const BrowserLabels& labels, Window& wind
 }
 
 void record_window_geometry(App& app, std::uint64_t id, Window& window) {
+  // A page shown full screen covers the whole monitor: that place is not the
+  // window's, and a window that came back there at the next start would cover
+  // the desktop with no page left full screen to leave. The window keeps the
+  // place it had, and records its own again once the page leaves.
+  if (window.is_full_screen().value_or(false)) return;
   auto position = window.outer_position();
   if (!position) return;
   auto size = window.inner_size();

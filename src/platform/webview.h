@@ -5,6 +5,7 @@
 // for the answer). Once closed, every operation answers "WebView 已关闭".
 // Handlers are called on the main thread.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -120,6 +121,12 @@ class WebView {
   // then; turning it off takes effect a little later, so that quick changes
   // back and forth do not make the engine switch each time.
   virtual Status set_see_through(bool on) = 0;
+
+  // Whether the user pressed a pointer button or a key in this view within the
+  // last `window`, by a press not yet spent this way; a true answer spends it.
+  // What a page may do only on the user's behalf, one press at a time, asks
+  // here (main thread).
+  virtual bool spend_user_activation(std::chrono::milliseconds window) = 0;
 
   virtual Result<bool> can_go_back() = 0;
   virtual Result<bool> can_go_forward() = 0;

@@ -105,6 +105,11 @@ class Window {
   virtual Status set_inner_size(PhysicalSize size) = 0;
   virtual Status set_outer_position(PhysicalPosition position) = 0;
 
+  // Whether a page of the window shows full screen (it asked to, and has not
+  // left it yet): the window then covers its monitor, and where it is and how
+  // large it is are not its own.
+  virtual Result<bool> is_full_screen() = 0;
+
   virtual Status set_always_on_top(bool on_top) = 0;
   // Read back from the window manager's state where it keeps one.
   virtual Result<bool> is_always_on_top() = 0;

@@ -1,6 +1,8 @@
 """Steps shared by the scenarios that send browser windows to addresses: clicks
 on page elements and typing into the launcher's and the toolbars' address fields,
 as a user does them."""
+import re
+
 import desk
 
 
@@ -37,6 +39,18 @@ def type_address(p, view, window, selector, address, enters=1):
     desk.x.key("ctrl+a")
     desk.x.type(address)
     desk.x.key(" ".join(["Return"] * enters))
+
+
+def open_from_launcher(p, address, title):
+    """Types `address` into the launcher's field and sends it, as a user opens a
+    page; answers the new window (desk.Win) once it shows titled `title` and its
+    page has loaded."""
+    launcher = desk.wait_until(lambda: desk.x.windows("^Wispane$", visible_only=True), what="the launcher window")[0]
+    type_address(p, desk.LAUNCHER, launcher, "#address-input", address)
+    window = desk.wait_until(lambda: desk.x.windows("^" + re.escape(title) + "$", visible_only=True), 40,
+                             f"a window titled {title!r}")[0]
+    desk.wait_until(lambda: p.eval(address, "document.readyState") == "complete", what="the page to load")
+    return window
 
 
 def toolbar(browser_id):

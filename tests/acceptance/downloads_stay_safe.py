@@ -3,7 +3,8 @@
 download folder under names of their own ("notes (1).txt" beside an existing
 notes.txt, ".bashrc" as "bashrc", "../../x" as "x"); the files already there and
 in the home folder stay byte for byte; a link the page clicks by itself with no
-click of the user's downloads nothing; a download that breaks off leaves no file
+click of the user's downloads nothing, and one click of the user's downloads
+one file however many links the page clicks after it; a download that breaks off leaves no file
 behind and the older file of that name as it was."""
 import functools
 import http.server
@@ -107,6 +108,13 @@ with desk.Program() as p:
     c.equal(sorted(n for n in os.listdir(downloads) if n.startswith("scripted")), [],
             "the link the page clicked by itself downloaded nothing")
 
+    click_in_content(p, page, window, "#burst")
+    desk.wait_until(lambda: any(saved(n) for n in os.listdir(downloads) if n.startswith("burst")), 40,
+                    "the burst's download")
+    c.check(desk.stays(lambda: len([n for n in os.listdir(downloads) if n.startswith("burst")]) == 1, 3),
+            "one click that makes the page click five download links downloads one file: "
+            f"{sorted(n for n in os.listdir(downloads) if n.startswith('burst'))}")
+
     click_in_content(p, page, window, "#broken")
     c.check(broken_sent.wait(40 * desk.TIMEOUT_SCALE), "the broken download was under way when it broke off")
     desk.wait_until(lambda: not os.path.exists(broken_new) and not os.path.exists(broken_new + ".wkdownload"), 40,
@@ -114,7 +122,8 @@ with desk.Program() as p:
     c.check(True, "a download that breaks off leaves no file of its own behind")
     with open(os.path.join(downloads, "broken.bin"), "rb") as f:
         c.equal(f.read(), users[os.path.join(downloads, "broken.bin")], "the older broken.bin is unchanged")
-    c.equal(sorted(os.listdir(downloads)), sorted(["notes.txt", "notes (1).txt", "bashrc", "x", "broken.bin"]),
+    c.equal(sorted(n for n in os.listdir(downloads) if not n.startswith("burst")),
+            sorted(["notes.txt", "notes (1).txt", "bashrc", "x", "broken.bin"]),
             "the download folder holds the user's files and the three downloads")
 
 server.shutdown()

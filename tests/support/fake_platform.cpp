@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/local_origin.h"
 
@@ -307,6 +308,16 @@ size_t FakeWebView::pending_clear_data() {
   return m_clear_callbacks.size();
 }
 
+bool FakeWebView::spend_user_activation(std::chrono::milliseconds) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return std::exchange(m_unspent_press, false);
+}
+
+void FakeWebView::press() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_unspent_press = true;
+}
+
 NavigationDecision FakeWebView::request_navigation(const std::string& url) {
   const NavigationDecision decision =
       m_handlers.on_navigation ? m_handlers.on_navigation(*this, url) : NavigationDecision::Allow;
@@ -430,6 +441,12 @@ Result<bool> FakeWindow::is_minimized() {
   TRY(check("is_minimized"));
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_minimized;
+}
+
+Result<bool> FakeWindow::is_full_screen() {
+  TRY(check("is_full_screen"));
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_full_screen;
 }
 
 Status FakeWindow::destroy() {
@@ -582,6 +599,11 @@ bool FakeWindow::focused() {
 void FakeWindow::set_minimized(bool minimized) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_minimized = minimized;
+}
+
+void FakeWindow::set_full_screen(bool on) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_full_screen = on;
 }
 
 void FakeWindow::set_frame(PhysicalSize extra) {

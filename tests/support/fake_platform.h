@@ -72,8 +72,11 @@ class FakeWebView final : public WebView {
   Status go_back() override;
   Status go_forward() override;
   Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
+  bool spend_user_activation(std::chrono::milliseconds window) override;
 
   // --- test side ---
+  // A press of the user's in the view, good for one spend_user_activation.
+  void press();
   FailurePlan& failures() { return m_failures; }
   std::vector<std::string> scripts();  // every script evaluated, in order
   int reload_count();
@@ -123,6 +126,7 @@ class FakeWebView final : public WebView {
   bool m_opacity_in_view = false;
   double m_view_opacity = 1.0;
   bool m_see_through = false;
+  bool m_unspent_press = false;
   const bool m_invisible;
   std::vector<std::function<void(Status)>> m_clear_callbacks;
 };
@@ -139,6 +143,7 @@ class FakeWindow final : public Window {
   Status set_focus() override;
   Result<bool> is_visible() override;
   Result<bool> is_minimized() override;
+  Result<bool> is_full_screen() override;
   Status destroy() override;
   Status set_title(const std::string& title) override;
   Result<std::string> title() override;
@@ -168,6 +173,7 @@ class FakeWindow final : public Window {
   bool destroyed();
   bool focused();
   void set_minimized(bool minimized);
+  void set_full_screen(bool on);
   // Frame thickness added to the inner size for the outer size (default none).
   void set_frame(PhysicalSize extra);
   int move_drags();
@@ -196,6 +202,7 @@ class FakeWindow final : public Window {
   double m_scale = 1.0;
   bool m_visible = false;
   bool m_minimized = false;
+  bool m_full_screen = false;
   bool m_focused = false;
   bool m_on_top = false;
   bool m_destroyed = false;

@@ -8,7 +8,8 @@ namespace wispane::gtk {
 
 // How soon after the user's own click or key press in a content view a
 // download of that view may start. Without one (a page's script clicking its
-// own link) nothing is downloaded.
+// own link) nothing is downloaded; each press is good for one download, so
+// that one click cannot fill the download folder.
 inline constexpr std::chrono::seconds kDownloadAfterInput{10};
 
 // Takes charge of every download of the web views of `context` (main thread).

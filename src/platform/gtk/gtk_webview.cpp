@@ -23,6 +23,9 @@ constexpr const char* kWebViewGone = "WebView 已关闭";
 constexpr guint kSeeThroughLingerMs = 4000;
 constexpr const char* kHandlerName = "wispane";
 constexpr const char* kImplKey = "wispane-webview";
+// How soon after the user's press in a remote page that page may open the
+// print dialog.
+constexpr std::chrono::seconds kPrintAfterInput{10};
 
 // The engine's stand-in documents. A main frame that commits one of them (a
 // load to a blocked port commits an empty document) shows no page of the load's
@@ -221,6 +224,12 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
     on.connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
   }
   on.connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
+  if (self->m_kind == WebViewKind::ContentPage) {
+    on.connect(widget, "print", G_CALLBACK(&GtkWebViewImpl::on_print), raw);
+    on.connect(widget, "web-process-terminated", G_CALLBACK(&GtkWebViewImpl::on_process_ended), raw);
+  }
+  on.connect(widget, "enter-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen), raw);
+  on.connect(widget, "leave-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen_left), raw);
   // The program's own pages ask in the program's own dialogs. A remote page
   // keeps the engine's, which name the page's address, so that it cannot
   // pass its questions off as the program's.
@@ -448,6 +457,32 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
   return TRUE;
 }
 
+// The engine's print dialog is modal and the program's own: a remote page opens
+// it only on a press of the user's in the page, one dialog per press, or a page
+// could put it up again each time the user cancels it.
+gboolean GtkWebViewImpl::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer p) {
+  return static_cast<GtkWebViewImpl*>(p)->spend_user_activation(kPrintAfterInput) ? FALSE : TRUE;
+}
+
+// The engine makes the window full screen itself once these return; the window
+// learns of it first, so that not even the first resize counts as its own.
+gboolean GtkWebViewImpl::on_full_screen(WebKitWebView*, gpointer p) {
+  if (auto window = static_cast<GtkWebViewImpl*>(p)->m_window.lock()) window->note_page_full_screen(true);
+  return FALSE;
+}
+
+gboolean GtkWebViewImpl::on_full_screen_left(WebKitWebView*, gpointer p) {
+  if (auto window = static_cast<GtkWebViewImpl*>(p)->m_window.lock()) window->note_page_full_screen(false);
+  return FALSE;
+}
+
+// A page that ends with its web process (a crash, or one that used up its
+// memory) while full screen leaves no page to leave it: the engine keeps the
+// window over the whole screen, where Escape no longer reaches anything.
+void GtkWebViewImpl::on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer p) {
+  if (auto window = static_cast<GtkWebViewImpl*>(p)->m_window.lock()) window->end_page_full_screen();
+}
+
 gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
   return show_script_dialog(view, dialog, self->m_app.config().product_name) ? TRUE : FALSE;
@@ -469,6 +504,12 @@ void GtkWebViewImpl::note_user_input() { m_last_input = g_get_monotonic_time(); 
 
 bool GtkWebViewImpl::had_user_input_within(std::chrono::milliseconds window) const {
   return m_last_input != 0 && g_get_monotonic_time() - m_last_input <= window.count() * 1000;
+}
+
+bool GtkWebViewImpl::spend_user_activation(std::chrono::milliseconds window) {
+  if (!had_user_input_within(window) || m_spent_input == m_last_input) return false;
+  m_spent_input = m_last_input;
+  return true;
 }
 
 GtkWebViewImpl* GtkWebViewImpl::of(WebKitWebView* view) {

@@ -44,13 +44,11 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   Status go_back() override;
   Status go_forward() override;
   Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
+  bool spend_user_activation(std::chrono::milliseconds window) override;
 
   GtkWidget* widget() const { return GTK_WIDGET(m_view.get()); }
   // The view behind an engine view of ours; null for any other (or once destroyed).
   static GtkWebViewImpl* of(WebKitWebView* view);
-  // Whether the user pressed a pointer button or a key in this view within the
-  // last `window` (main thread).
-  bool had_user_input_within(std::chrono::milliseconds window) const;
   // Where the window's layout placed the view (main thread).
   void set_layout_parent(GtkWidget* layout, LogicalPosition position, LogicalSize size);
   // Main thread, as the window the view is laid out in goes and before GTK
@@ -76,8 +74,13 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
                                     gpointer self);
   bool is_foreign_drag(GdkDragContext* context) const;
   void note_user_input();
+  bool had_user_input_within(std::chrono::milliseconds window) const;
   static void on_title(GObject*, GParamSpec*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+  static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
+  static gboolean on_full_screen(WebKitWebView*, gpointer self);
+  static gboolean on_full_screen_left(WebKitWebView*, gpointer self);
+  static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -109,6 +112,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   GdkRGBA m_own_background{1, 1, 1, 1};
   std::shared_ptr<GtkWebViewImpl> m_self;  // alive until the widget is destroyed
   gint64 m_last_input = 0;                 // monotonic microseconds; 0 before any input
+  gint64 m_spent_input = 0;                // the press last spent by spend_user_activation
 
   // The main frame's load in progress, as it is reported to the handlers: the
   // address it is for follows the load (start, redirects, its committed document

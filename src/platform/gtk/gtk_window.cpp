@@ -413,6 +413,20 @@ Result<bool> GtkWindowImpl::is_minimized() {
   });
 }
 
+void GtkWindowImpl::end_page_full_screen() {
+  if (!m_page_full_screen) return;
+  m_page_full_screen = false;
+  if (m_window) gtk_window_unfullscreen(GTK_WINDOW(m_window));
+}
+
+Result<bool> GtkWindowImpl::is_full_screen() {
+  return on_main([&]() -> Result<bool> {
+    if (!m_window) return Error{kWindowGone};
+    GdkWindow* gdk = gtk_widget_get_window(m_window);
+    return m_page_full_screen || (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
+  });
+}
+
 Status GtkWindowImpl::destroy() {
   return on_main([&]() -> Status {
     if (!m_window) return Error{kWindowGone};

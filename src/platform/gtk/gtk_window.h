@@ -41,6 +41,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Result<double> scale_factor() override;
   Status set_inner_size(PhysicalSize size) override;
   Status set_outer_position(PhysicalPosition position) override;
+  Result<bool> is_full_screen() override;
   Status set_always_on_top(bool on_top) override;
   Result<bool> is_always_on_top() override;
   Status start_move_drag() override;
@@ -55,6 +56,12 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   Status finish_creation(const WindowSettings& settings);
   // The last mouse button pressed on one of the window's web views, for drags.
   void note_button_press(GtkWidget* view, const GdkEventButton* press);
+  // A page of the window enters or leaves full screen; told before the window
+  // itself changes (main thread).
+  void note_page_full_screen(bool on) { m_page_full_screen = on; }
+  // The page that showed full screen is gone (its web process ended) and can
+  // no longer leave full screen itself: the window does (main thread).
+  void end_page_full_screen();
   GtkWidget* widget() const { return m_window; }
 
  private:
@@ -88,6 +95,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   GtkWidget* m_layout = nullptr;  // windows without a page
   GtkWidget* m_page = nullptr;    // the filling web view of a declared window
   bool m_requested_on_top = false;
+  bool m_page_full_screen = false;
   std::vector<WindowEventHandler> m_handlers;
   std::vector<std::shared_ptr<GtkWebViewImpl>> m_children;
   // Where the frame is: the last position the window manager reported while

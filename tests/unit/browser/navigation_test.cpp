@@ -75,18 +75,39 @@ TEST_F(Navigation, KeepsWebPagesAndHandsExternalLinksToTheSystem) {
   for (const char* other : {"ftp://b.example/", "file:///etc/passwd", "about:blank", "data:text/html,x", "::"})
     EXPECT_EQ(m_content->request_navigation(other), NavigationDecision::Cancel) << other;
   EXPECT_TRUE(m_shell->opened().empty());
+  m_content->press();
   EXPECT_EQ(m_content->request_navigation("tel:+49301234"), NavigationDecision::Cancel);
   EXPECT_EQ(m_shell->opened(), std::vector<std::string>{"tel:+49301234"});
 
   m_shell->fail_with("没有处理程序 (os error 2)");
+  m_content->press();
   EXPECT_EQ(m_content->request_navigation("mailto:x@example.com"), NavigationDecision::Cancel);
   EXPECT_EQ(m_lines, std::vector<std::string>{"EXTERNAL_PROTOCOL_ERROR scheme=mailto error=没有处理程序 (os error 2)"});
+}
+
+TEST_F(Navigation, AnExternalLinkTakesOnePressOfTheUserEach) {
+  // Without a press, neither a navigation nor a pop-up reaches the system.
+  EXPECT_EQ(m_content->request_navigation("mailto:a@example.com"), NavigationDecision::Cancel);
+  m_content->request_new_window("tel:+49301234");
+  EXPECT_TRUE(m_shell->opened().empty());
+  // One press lets the first of a burst through and is spent on it.
+  m_content->press();
+  for (const char* link : {"mailto:b@example.com", "mailto:c@example.com", "sms:+49301234"})
+    EXPECT_EQ(m_content->request_navigation(link), NavigationDecision::Cancel) << link;
+  m_content->request_new_window("tel:+49301234");
+  EXPECT_EQ(m_shell->opened(), std::vector<std::string>{"mailto:b@example.com"});
+  // A web page needs no press, and does not spend one.
+  m_content->press();
+  EXPECT_EQ(m_content->request_navigation("https://b.example/"), NavigationDecision::Allow);
+  m_content->request_new_window("sms:+49301234");
+  EXPECT_EQ(m_shell->opened(), (std::vector<std::string>{"mailto:b@example.com", "sms:+49301234"}));
 }
 
 TEST_F(Navigation, NewWindowRequestsStayInTheContentWebView) {
   m_content->request_new_window("https://popup.example/x");
   EXPECT_EQ(*m_content->url(), "https://popup.example/x");
   EXPECT_EQ(m_app.webviews().size(), 5u);  // no window was created
+  m_content->press();
   m_content->request_new_window("sms:+49301234");
   m_content->request_new_window("javascript:alert(1)");
   EXPECT_EQ(m_shell->opened(), std::vector<std::string>{"sms:+49301234"});
@@ -96,7 +117,7 @@ TEST_F(Navigation, NewWindowRequestsStayInTheContentWebView) {
   m_content->request_new_window("https://popup.example/y");
   EXPECT_EQ(m_lines, std::vector<std::string>{"BROWSER_POPUP_ERROR 导航失败"});
   m_lines.clear();
-  on_new_window_request(m_app, "browser-content-9", "https://popup.example/z");
+  on_new_window_request(m_app, *m_content, "browser-content-9", "https://popup.example/z");
   EXPECT_EQ(m_lines, std::vector<std::string>{"BROWSER_POPUP_ERROR 发起弹窗的网页已关闭"});
 }
 
@@ -152,6 +173,26 @@ TEST_F(Navigation, ATitleChangeCorrectsOnlyTheNewestEntryOfThePage) {
   ASSERT_EQ(history().size(), 2u);
   EXPECT_EQ(history()[0].title, "New");
   EXPECT_EQ(history()[1].title, "https://b.example/");
+}
+
+TEST_F(Navigation, APageLoadCorrectsItsHistoryTitleAFewTimesOnly) {
+  auto flood = [&](const std::string& prefix) {
+    for (int i = 0; i < 40; ++i) m_content->emit_title(prefix + std::to_string(i));
+  };
+  start("https://b.example/");
+  finish("https://b.example/");
+  flood("T");
+  EXPECT_EQ(history()[0].title, "T" + std::to_string(kHistoryTitlesPerLoad - 1));
+  EXPECT_EQ(*window_of(1)->title(), "T39");  // the window and the toolbar follow every change
+  EXPECT_NE(m_toolbar->scripts().back().find(R"("title":"T39")"), std::string::npos);
+  // Blank titles spend nothing; the next load of the page has its own corrections.
+  start("https://b.example/");
+  for (int i = 0; i < 3; ++i) m_content->emit_title(" ");
+  finish("https://b.example/");
+  flood("U");
+  ASSERT_EQ(history().size(), 2u);
+  EXPECT_EQ(history()[0].title, "U" + std::to_string(kHistoryTitlesPerLoad - 1));
+  EXPECT_EQ(history()[1].title, "T" + std::to_string(kHistoryTitlesPerLoad - 1));
 }
 
 TEST_F(Navigation, AnAddressTooLongForATitleMakesNoEntry) {

@@ -71,6 +71,30 @@ TEST_F(WindowEvents, ResizesRelayoutKeepingTheToolbarExpanded) {
   EXPECT_EQ(record_in_file(1).height, 400u);
 }
 
+TEST_F(WindowEvents, APageShownFullScreenLeavesTheWindowItsOwnPlace) {
+  open();
+  auto window = window_of(1);
+  const WindowRecord before = record(1);
+  window->set_full_screen(true);
+  ASSERT_TRUE(window->set_outer_position({0, 0}));
+  ASSERT_TRUE(window->set_inner_size({1920, 1080}));
+  WindowEvent resized = event(WindowEventKind::Resized);
+  resized.inner_size = {1920, 1080};
+  window->emit(resized);
+  emit(1, event(WindowEventKind::Moved));
+  m_runtime->advance(250ms);
+  EXPECT_EQ(*content_of(1)->size(), (LogicalSize{1920, 1026}));  // the page still fills the window
+  EXPECT_EQ((std::vector<std::int64_t>{record(1).x, record(1).y, record(1).width, record(1).height}),
+            (std::vector<std::int64_t>{before.x, before.y, before.width, before.height}));
+  EXPECT_EQ(record_in_file(1).width, before.width);
+
+  window->set_full_screen(false);
+  ASSERT_TRUE(window->set_inner_size({900, 600}));
+  resized.inner_size = {900, 600};
+  window->emit(resized);
+  EXPECT_EQ(record(1).width, 900u);
+}
+
 TEST_F(WindowEvents, ReportsGeometryThatCannotBeStored) {
   open();
   (void)(*m_states->lock_window_states())->erase(1);
