@@ -5,7 +5,8 @@ notes.txt, ".bashrc" as "bashrc", "../../x" as "x"); the files already there and
 in the home folder stay byte for byte; a link the page clicks by itself with no
 click of the user's downloads nothing, and one click of the user's downloads
 one file however many links the page clicks after it; a download that breaks off leaves no file
-behind and the older file of that name as it was."""
+behind and the older file of that name as it was; a plain link whose answer is a download leaves the window
+on its page: the saved record and the toolbar name the page, and the toolbar is not left loading."""
 import functools
 import http.server
 import os
@@ -46,6 +47,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
+        if self.path.startswith("/plain.bin"):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(payload)))
+            self.end_headers()
+            self.wfile.write(payload)
+            return
         if not self.path.startswith("/broken.bin"):
             return super().do_GET()
         # A download that breaks off: part of the body, then, once the program is
@@ -122,9 +130,24 @@ with desk.Program() as p:
     c.check(True, "a download that breaks off leaves no file of its own behind")
     with open(os.path.join(downloads, "broken.bin"), "rb") as f:
         c.equal(f.read(), users[os.path.join(downloads, "broken.bin")], "the older broken.bin is unchanged")
+    # A link without a download attribute whose answer the engine takes for a
+    # download: the page stays, and so do its window record and its toolbar.
+    click_in_content(p, page, window, "#plain")
+    c.equal(desk.wait_until(lambda: saved("plain.bin"), 40, "plain.bin"), payload, "the plain link's file is saved")
+    toolbar = p.toolbar(1)
+    c.wait(lambda: p.eval(toolbar, "document.body.dataset.browserLoadState") == "finished",
+           "the toolbar settles on the page again after the plain link's download")
+    c.equal(p.eval(toolbar, "document.body.dataset.browserUrl"), page, "the toolbar still names the page")
+    c.equal(p.eval(toolbar, "document.body.dataset.browserTitle"), "下载", "the toolbar still shows the page's title")
+    # The start of the load names the file for a moment; once it is over, the
+    # record names the page again and stays so.
+    recorded = lambda: [r["url"] for r in (p.window_state() or {}).get("windows", [])]  # noqa: E731
+    c.wait(lambda: recorded() == [page], "the window record to name the page again")
+    c.check(desk.stays(lambda: recorded() == [page], 2), f"the window record keeps naming the page: {recorded()}")
+
     c.equal(sorted(n for n in os.listdir(downloads) if not n.startswith("burst")),
-            sorted(["notes.txt", "notes (1).txt", "bashrc", "x", "broken.bin"]),
-            "the download folder holds the user's files and the three downloads")
+            sorted(["notes.txt", "notes (1).txt", "bashrc", "x", "broken.bin", "plain.bin"]),
+            "the download folder holds the user's files and the four downloads")
 
 server.shutdown()
 sys.exit(c.done())

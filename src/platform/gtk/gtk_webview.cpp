@@ -262,6 +262,7 @@ void GtkWebViewImpl::set_layout_parent(GtkWidget* layout, LogicalPosition positi
 gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                           WebKitPolicyDecisionType type, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return self->decide_response(decision);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   WebKitNavigationAction* action =
@@ -312,6 +313,21 @@ GtkWidget* GtkWebViewImpl::on_create(WebKitWebView*, WebKitNavigationAction* act
   if (self->m_kind == WebViewKind::ContentPage && self->m_handlers.on_new_window)
     self->m_handlers.on_new_window(*self, uri ? uri : "");
   return nullptr;  // no window is ever made
+}
+
+// A page's answer that the engine cannot show (a file, or one sent as an
+// attachment) is offered as a download, which the download rules then judge;
+// left to the engine, the load would only stop and the file be lost.
+gboolean GtkWebViewImpl::decide_response(WebKitPolicyDecision* decision) {
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (m_kind != WebViewKind::ContentPage || !webkit_response_policy_decision_is_main_frame_main_resource(response))
+    return FALSE;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(webkit_response_policy_decision_get_response(response));
+  const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  const bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+  if (webkit_response_policy_decision_is_mime_type_supported(response) && !attachment) return FALSE;
+  webkit_policy_decision_download(decision);
+  return TRUE;
 }
 
 void GtkWebViewImpl::allow(WebKitPolicyDecision* decision, const std::string& uri) {

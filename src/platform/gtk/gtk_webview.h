@@ -133,6 +133,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // with the address it goes to (empty for a reload).
   void supersede_load(const std::string& target);
   void allow(WebKitPolicyDecision* decision, const std::string& uri);
+  gboolean decide_response(WebKitPolicyDecision* decision);
   void report_end(const MainFrameLoad& load);
   MainFrameLoad m_load;
   // The address of the last navigation let through since the last load began:
