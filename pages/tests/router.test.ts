@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import { route_from_query, type Route } from "../src/shell/router";
 import { start_page } from "../src/shell/page";
 import type { ViewControllers } from "../src/views/view";
+import { load_page } from "./toolbar_fixture";
 
 describe("route_from_query", () => {
   it.each<[string, Route]>([
@@ -77,6 +78,25 @@ describe("start_page", () => {
     expect(started).toEqual(["launcher", "settings"]);
     expect(document.body.dataset.view).toBe("settings");
     expect(document.body.hasAttribute("data-browser-id")).toBe(false);
+  });
+
+  const CONTAINERS = [".app-shell", "#browser-toolbar", "#resize-surface"];
+
+  it.each<[string, string[]]>([
+    ["?view=browser&browserId=2", ["#browser-toolbar"]],
+    ["?view=resize&browserId=2&direction=west", ["#resize-surface"]],
+    ["?view=resize&browserId=2&direction=up", ["#resize-surface"]],
+    ["?view=settings", CONTAINERS],
+    ["", CONTAINERS],
+    ["?view=browser&browserId=0", CONTAINERS],
+  ])("on the real page, %j starts its view with only %j of the views' containers left", async (query, kept) => {
+    window.history.replaceState(null, "", `/index.html${query}`);
+    load_page("browser");
+    let seen: string[] = [];
+    const record = () => void (seen = CONTAINERS.filter((selector) => document.querySelector(selector) !== null));
+    await start_page(window, call, { launcher: record, settings: record, browser: record, resize: record });
+    expect(seen).toEqual(kept);
+    expect(document.querySelector(".launcher-content") !== null).toBe(kept.includes(".app-shell"));
   });
 
   it("reports a view that cannot start and keeps the page's view", async () => {
