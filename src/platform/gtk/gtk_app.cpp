@@ -403,16 +403,8 @@ void GtkApp::start_web_context() {
   // engine no longer counts the click as the user's; they may write the
   // clipboard without one. Remote pages never may. The toolbar's menu copies
   // while the toolbar is expanded, so its see-through settings may too.
-  // These pages never go back or forward, but the views of a closed window,
-  // kept for the next one, leave their page for a blank one, and the engine
-  // would keep each page left in its back/forward cache: whole toolbar and
-  // border documents (about 1.5 MiB after three windows closed) that nothing
-  // ever returns to.
-  for (WebKitSettings* s : {m_local_settings.get(), m_see_through_settings.get()}) {
-    if (!s) continue;
-    webkit_settings_set_javascript_can_access_clipboard(s, TRUE);
-    webkit_settings_set_enable_page_cache(s, FALSE);
-  }
+  for (WebKitSettings* s : {m_local_settings.get(), m_see_through_settings.get()})
+    if (s) webkit_settings_set_javascript_can_access_clipboard(s, TRUE);
 
   if (auto icon = icon_pixbuf(m_config.default_window_icon)) gtk_window_set_default_icon(icon.get());
 }
