@@ -127,6 +127,19 @@ void on_load_started(App& app, std::uint64_t id, const std::string& address) {
                                    Task([&app, id, seq] { navigation_timeout_task(app, id, seq); }));
 }
 
+// The oldest queued start of `address`, or the end of the queue.
+std::deque<NavigationStart>::iterator queued_start(BrowserEntry& browser, const std::string& address) {
+  auto& starts = browser.recent_navigations;
+  return std::find_if(starts.begin(), starts.end(), [&](const NavigationStart& start) { return start.url == address; });
+}
+
+// The active load is over, however it ended: nothing loads, no start waits.
+void end_loading(BrowserEntry& browser) {
+  browser.loading = false;
+  browser.active_navigation.reset();
+  browser.recent_navigations.clear();
+}
+
 // Whether a finish belongs to the active load (the matching rule): a finish of
 // an older, superseded start, or one reported while the web view already shows
 // another address, changes nothing.
@@ -134,8 +147,7 @@ bool accept_finish(BrowserEntry& browser, const std::string& address, const std:
   if (!browser.active_navigation) return false;
   const std::uint64_t active = *browser.active_navigation;
   auto& starts = browser.recent_navigations;
-  auto match = std::find_if(starts.begin(), starts.end(),
-                            [&](const NavigationStart& start) { return start.url == address; });
+  auto match = queued_start(browser, address);
   std::optional<bool> matched_is_active;
   if (match != starts.end()) {
     matched_is_active = match->navigation_seq == active;
@@ -160,9 +172,7 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
     if (entry == (*registry)->entries.end()) return;
     BrowserEntry& browser = entry->second;
     if (!accept_finish(browser, address, current_address)) return;
-    browser.recent_navigations.clear();
-    browser.active_navigation.reset();
-    browser.loading = false;
+    end_loading(browser);
     browser.url = address;
   }
   auto& store = app.state<WindowStateStore>();
@@ -193,17 +203,13 @@ void on_load_failed(App& app, std::uint64_t id, const std::string& address, cons
     auto entry = (*registry)->entries.find(id);
     if (entry == (*registry)->entries.end()) return;
     BrowserEntry& browser = entry->second;
-    auto& starts = browser.recent_navigations;
-    auto match = std::find_if(starts.begin(), starts.end(),
-                              [&](const NavigationStart& start) { return start.url == address; });
-    if (match == starts.end()) return;
+    auto match = queued_start(browser, address);
+    if (match == browser.recent_navigations.end()) return;
     const bool active = browser.active_navigation && match->navigation_seq == *browser.active_navigation;
-    starts.erase(match);
+    browser.recent_navigations.erase(match);
     if (!kept || !active) return;
     kept_address = normalized_address(kept->url);
-    browser.recent_navigations.clear();
-    browser.active_navigation.reset();
-    browser.loading = false;
+    end_loading(browser);
     browser.url = *kept_address;
     browser.title = kept->title;
   }
@@ -227,7 +233,7 @@ std::string normalized_address(std::string_view text) {
 
 void launch_external_url(App& app, WebView& page, const Url& url) {
   if (classify_url_scheme(url) != UrlSchemeClass::External) return;
-  if (!page.spend_user_activation(kExternalLinkAfterInput)) return;
+  if (!page.spend_user_activation()) return;
   Status opened = app.state<ShellOpener>().open(url.href());
   if (!opened) diag_fields("EXTERNAL_PROTOCOL_ERROR", {{"scheme", url.scheme()}, {"error", opened.error()}});
 }
@@ -296,9 +302,7 @@ void navigation_timeout_task(App& app, std::uint64_t id, std::uint64_t seq) {
     if (entry == (*registry)->entries.end()) return;
     BrowserEntry& browser = entry->second;
     if (!browser.loading || browser.active_navigation != seq) return;
-    browser.loading = false;
-    browser.active_navigation.reset();
-    browser.recent_navigations.clear();
+    end_loading(browser);
   }
   emit_navigation_state(app, id, NavigationState::Timeout);
 }

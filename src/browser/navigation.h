@@ -28,12 +28,8 @@ UrlSchemeClass classify_url_scheme(const Url& url);
 // itself when the parser rejects it (such a text never equals a parsed one).
 std::string normalized_address(std::string_view text);
 
-// How soon after the user's press in a page that page may hand a link to
-// another program.
-inline constexpr std::chrono::seconds kExternalLinkAfterInput{10};
-
 // Hands an external-class address from `page` to the system shell, when the
-// user pressed in that page within kExternalLinkAfterInput: one press, one
+// user pressed in that page within kUserActivationWindow: one press, one
 // link, so that a page cannot start the mail or phone program over and over
 // on its own. Any other address, and one without such a press, is left alone.
 // A failure is written as "EXTERNAL_PROTOCOL_ERROR scheme={} error={}".

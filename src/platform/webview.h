@@ -25,6 +25,10 @@ enum class WebViewKind {
   ContentPage,  // a remote site browsed by the user
 };
 
+// How long a press of the user's in a page lets that page do one thing that
+// only the user may start (WebView::spend_user_activation).
+inline constexpr std::chrono::seconds kUserActivationWindow{10};
+
 // Every main-frame load that is reported as started is reported once more when
 // it ends: Finished when its page came, with the address it ended on (after
 // redirects and the document's own address changes); Failed when it ended
@@ -123,10 +127,11 @@ class WebView {
   virtual Status set_see_through(bool on) = 0;
 
   // Whether the user pressed a pointer button or a key in this view within the
-  // last `window`, by a press not yet spent this way; a true answer spends it.
-  // What a page may do only on the user's behalf, one press at a time, asks
-  // here (main thread).
-  virtual bool spend_user_activation(std::chrono::milliseconds window) = 0;
+  // last kUserActivationWindow, by a press not yet spent this way; a true
+  // answer spends it. What a page may do only on the user's behalf, one press
+  // at a time (a download, a link handed to another program, the print
+  // dialog), asks here (main thread).
+  virtual bool spend_user_activation() = 0;
 
   virtual Result<bool> can_go_back() = 0;
   virtual Result<bool> can_go_forward() = 0;

@@ -308,7 +308,7 @@ size_t FakeWebView::pending_clear_data() {
   return m_clear_callbacks.size();
 }
 
-bool FakeWebView::spend_user_activation(std::chrono::milliseconds) {
+bool FakeWebView::spend_user_activation() {
   std::lock_guard<std::mutex> lock(m_mutex);
   return std::exchange(m_unspent_press, false);
 }

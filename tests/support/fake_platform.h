@@ -72,7 +72,7 @@ class FakeWebView final : public WebView {
   Status go_back() override;
   Status go_forward() override;
   Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
-  bool spend_user_activation(std::chrono::milliseconds window) override;
+  bool spend_user_activation() override;
 
   // --- test side ---
   // A press of the user's in the view, good for one spend_user_activation.

@@ -118,7 +118,7 @@ void on_failed(WebKitDownload* download, GError*, gpointer) {
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   GtkWebViewImpl* view = GtkWebViewImpl::of(webkit_download_get_web_view(download));
-  if (!view || view->kind() != WebViewKind::ContentPage || !view->spend_user_activation(kDownloadAfterInput)) {
+  if (!view || view->kind() != WebViewKind::ContentPage || !view->spend_user_activation()) {
     webkit_download_cancel(download);
     return;
   }

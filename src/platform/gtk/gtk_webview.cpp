@@ -23,9 +23,6 @@ constexpr const char* kWebViewGone = "WebView 已关闭";
 constexpr guint kSeeThroughLingerMs = 4000;
 constexpr const char* kHandlerName = "wispane";
 constexpr const char* kImplKey = "wispane-webview";
-// How soon after the user's press in a remote page that page may open the
-// print dialog.
-constexpr std::chrono::seconds kPrintAfterInput{10};
 
 // The engine's stand-in documents. A main frame that commits one of them (a
 // load to a blocked port commits an empty document) shows no page of the load's
@@ -477,7 +474,7 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
 // it only on a press of the user's in the page, one dialog per press, or a page
 // could put it up again each time the user cancels it.
 gboolean GtkWebViewImpl::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer p) {
-  return static_cast<GtkWebViewImpl*>(p)->spend_user_activation(kPrintAfterInput) ? FALSE : TRUE;
+  return static_cast<GtkWebViewImpl*>(p)->spend_user_activation() ? FALSE : TRUE;
 }
 
 // The engine makes the window full screen itself once these return; the window
@@ -522,8 +519,8 @@ bool GtkWebViewImpl::had_user_input_within(std::chrono::milliseconds window) con
   return m_last_input != 0 && g_get_monotonic_time() - m_last_input <= window.count() * 1000;
 }
 
-bool GtkWebViewImpl::spend_user_activation(std::chrono::milliseconds window) {
-  if (!had_user_input_within(window) || m_spent_input == m_last_input) return false;
+bool GtkWebViewImpl::spend_user_activation() {
+  if (!had_user_input_within(kUserActivationWindow) || m_spent_input == m_last_input) return false;
   m_spent_input = m_last_input;
   return true;
 }

@@ -44,7 +44,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   Status go_back() override;
   Status go_forward() override;
   Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
-  bool spend_user_activation(std::chrono::milliseconds window) override;
+  bool spend_user_activation() override;
 
   GtkWidget* widget() const { return GTK_WIDGET(m_view.get()); }
   // The view behind an engine view of ours; null for any other (or once destroyed).

@@ -48,6 +48,10 @@ class Navigation : public BrowserFixture {
     m_content->emit_page_load(PageLoadKind::Started, url);
   }
   void finish(const std::string& url) { m_content->emit_page_load(PageLoadKind::Finished, url); }
+  // The load of `url` turned out to be a download; the view still shows `shown`.
+  void end_in_download(const std::string& url, const std::string& shown, const std::string& title) {
+    m_content->emit_page_load(PageLoadEvent{PageLoadKind::Failed, url, KeptPage{shown, title}});
+  }
   // The states the toolbar was told, in order.
   std::vector<std::string> toolbar_states() {
     std::vector<std::string> states;
@@ -322,8 +326,7 @@ TEST_F(Navigation, ALoadThatBecameADownloadSettlesBackOnThePageStillShown) {
   m_content->emit_title("A");
   finish("https://a.example/");
   start("https://a.example/file.bin");
-  m_content->emit_page_load(
-      PageLoadEvent{PageLoadKind::Failed, "https://a.example/file.bin", KeptPage{"https://a.example/", "A"}});
+  end_in_download("https://a.example/file.bin", "https://a.example/", "A");
   const BrowserEntry entry = entry_of(1);
   EXPECT_FALSE(entry.loading);
   EXPECT_FALSE(entry.active_navigation);
@@ -338,8 +341,7 @@ TEST_F(Navigation, ALoadThatBecameADownloadSettlesBackOnThePageStillShown) {
 TEST_F(Navigation, ADownloadOfALoadAlreadyLeftChangesNothing) {
   start("https://a.example/file.bin");
   start("https://b.example/");
-  m_content->emit_page_load(
-      PageLoadEvent{PageLoadKind::Failed, "https://a.example/file.bin", KeptPage{"https://a.example/", "A"}});
+  end_in_download("https://a.example/file.bin", "https://a.example/", "A");
   const BrowserEntry entry = entry_of(1);
   EXPECT_TRUE(entry.loading);
   EXPECT_EQ(entry.url, "https://b.example/");
