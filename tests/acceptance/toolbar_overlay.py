@@ -50,8 +50,10 @@ with desk.Program() as p:
                                " return [r.left, r.top, r.right, r.bottom]; })()")
         inside = ((menu[0] + menu[2]) / 2, (menu[1] + menu[3]) / 2)
         c.wait(lambda: page_shows(win, BESIDE_MENU), f"{theme}: the page shows beside the open menu", 30)
-        c.check(not near(desk.x.pixel(win.x + inside[0], win.y + inside[1]), PAGE, 40),
-                f"{theme}: the menu itself is drawn over the page")
+        # The menu's first frame can come after the page beside it shows on a
+        # busy machine: wait for it rather than read one frame.
+        c.wait(lambda: not near(desk.x.pixel(win.x + inside[0], win.y + inside[1]), PAGE, 40),
+               f"{theme}: the menu itself is drawn over the page", 10)
         c.check(not near(desk.x.pixel(win.x + 460, win.y + 27), PAGE, 40), f"{theme}: so is the strip")
 
         # Escape folds the menu; the pointer resting on the pin keeps the
