@@ -104,6 +104,16 @@ void retitle_history(App& app, std::uint64_t id, const std::string& title) {
   });
 }
 
+// The window's saved address follows its page, but only as far as an address
+// the program would store: a page may give itself one of megabytes
+// (history.pushState), which would be written again with every save of the
+// window's state and loaded at every start. The record then keeps the last
+// storable address of the window, which the page was reached by.
+void record_page_address(App& app, std::uint64_t id, const std::string& address) {
+  if (!validate_stored_url(address)) return;
+  (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, address);
+}
+
 void on_load_started(App& app, std::uint64_t id, const std::string& address) {
   std::uint64_t seq = 0;
   {
@@ -121,7 +131,7 @@ void on_load_started(App& app, std::uint64_t id, const std::string& address) {
     browser.title.clear();
     browser.history_titles_left = kHistoryTitlesPerLoad;
   }
-  (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, address);
+  record_page_address(app, id, address);
   emit_navigation_state(app, id, NavigationState::Started);
   app.state<Runtime>().spawn_after(kNavigationTimeout,
                                    Task([&app, id, seq] { navigation_timeout_task(app, id, seq); }));
@@ -175,9 +185,8 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
     end_loading(browser);
     browser.url = address;
   }
-  auto& store = app.state<WindowStateStore>();
-  (void)record_window_url(app.state<Runtime>(), store, id, address);
-  if (auto record = find_window_state(store, id)) {
+  record_page_address(app, id, address);
+  if (auto record = find_window_state(app.state<WindowStateStore>(), id)) {
     if (Status zoomed = content.set_zoom(record->zoom); !zoomed)
       diag_for_browser("WINDOW_ZOOM_RESTORE_ERROR", id, zoomed.error());
     if (auto applied = apply_content_opacity(content, record->opacity); !applied)
@@ -213,7 +222,7 @@ void on_load_failed(App& app, std::uint64_t id, const std::string& address, cons
     browser.url = *kept_address;
     browser.title = kept->title;
   }
-  (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, *kept_address);
+  record_page_address(app, id, *kept_address);
   emit_navigation_state(app, id, NavigationState::Finished);
 }
 

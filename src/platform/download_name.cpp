@@ -71,4 +71,12 @@ std::string numbered_download_name(std::string_view name, unsigned n) {
   return numbered;
 }
 
+bool is_allowed_download_source(std::string_view address) {
+  const std::size_t colon = address.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme(address.substr(0, colon));
+  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return scheme == "http" || scheme == "https" || scheme == "data" || scheme == "blob";
+}
+
 }  // namespace wispane

@@ -29,4 +29,11 @@ std::string safe_download_name(std::string_view suggested);
 // end. 0 gives the name itself.
 std::string numbered_download_name(std::string_view name, unsigned n);
 
+// Whether a download may fetch from `address`: a page's own answers (http,
+// https) and what it made itself (data, blob). Any other scheme names a file
+// of the user's (file:, or a device such as /dev/zero that never ends) or of
+// the program's, which a page's link must not get copied into the download
+// folder.
+bool is_allowed_download_source(std::string_view address);
+
 }  // namespace wispane

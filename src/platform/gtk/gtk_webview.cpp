@@ -223,6 +223,7 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
   on.connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
   if (self->m_kind == WebViewKind::ContentPage) {
     on.connect(widget, "print", G_CALLBACK(&GtkWebViewImpl::on_print), raw);
+    on.connect(widget, "authenticate", G_CALLBACK(&GtkWebViewImpl::on_authenticate), raw);
     on.connect(widget, "web-process-terminated", G_CALLBACK(&GtkWebViewImpl::on_process_ended), raw);
   }
   on.connect(widget, "enter-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen), raw);
@@ -239,6 +240,7 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
     return Error{added.error()};
   }
   self->m_self = self;
+  self->grant_sign_in();
   webkit_web_view_load_uri(view, self->m_initial_url.c_str());
   return self;
 }
@@ -271,8 +273,11 @@ gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
     // No window is ever made; the handler decides what happens instead. The
     // program's own pages open nothing this way: their links go through commands.
     webkit_policy_decision_ignore(decision);
-    if (self->m_kind == WebViewKind::ContentPage && self->m_handlers.on_new_window)
+    if (self->m_kind == WebViewKind::ContentPage && self->m_handlers.on_new_window) {
+      self->m_page_request = true;
       self->m_handlers.on_new_window(*self, uri);
+      self->m_page_request = false;
+    }
     return TRUE;
   }
   if (self->m_kind == WebViewKind::LocalPage) {
@@ -307,8 +312,11 @@ GtkWidget* GtkWebViewImpl::on_create(WebKitWebView*, WebKitNavigationAction* act
   auto* self = static_cast<GtkWebViewImpl*>(p);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   auto keep = self->shared_from_this();
-  if (self->m_kind == WebViewKind::ContentPage && self->m_handlers.on_new_window)
+  if (self->m_kind == WebViewKind::ContentPage && self->m_handlers.on_new_window) {
+    self->m_page_request = true;
     self->m_handlers.on_new_window(*self, uri ? uri : "");
+    self->m_page_request = false;
+  }
   return nullptr;  // no window is ever made
 }
 
@@ -374,6 +382,8 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       }
       return;
     case WEBKIT_LOAD_FINISHED: {
+      // What the program asked for has loaded; what the page asks for after it is the page's own.
+      self->m_sign_in_granted = 0;
       const MainFrameLoad finished = std::exchange(load, MainFrameLoad{});
       if (finished.active && !finished.error_page) self->report_end(finished);
       return;
@@ -475,6 +485,35 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
 // could put it up again each time the user cancels it.
 gboolean GtkWebViewImpl::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer p) {
   return static_cast<GtkWebViewImpl*>(p)->spend_user_activation() ? FALSE : TRUE;
+}
+
+// The engine's sign-in dialog covers the page and shows a text of the page's
+// (the realm), and each cancel lets the page's next request that answers 401
+// put up another. A remote page so asks the user for a password only when the
+// user asked for what it loads: a press in the page, or a load the program
+// started (grant_sign_in, until that load has finished), one dialog each; a
+// sign-in the user gave earns one
+// more, for the retry of a wrong password. Everything else is cancelled, and
+// the request goes on without credentials, as after the user's cancel.
+gboolean GtkWebViewImpl::on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  const bool granted = self->m_sign_in_granted != 0 &&
+                       g_get_monotonic_time() - self->m_sign_in_granted <= kUserActivationWindow.count() * G_USEC_PER_SEC;
+  if (!granted && !self->spend_user_activation()) {
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+  }
+  self->m_sign_in_granted = 0;
+  g_signal_connect_object(request, "authenticated", G_CALLBACK(+[](WebKitAuthenticationRequest*, WebKitCredential*,
+                                                                    gpointer view) {
+                            if (auto* impl = GtkWebViewImpl::of(WEBKIT_WEB_VIEW(view))) impl->grant_sign_in();
+                          }),
+                          view, GConnectFlags(0));
+  return FALSE;  // the engine's dialog
+}
+
+void GtkWebViewImpl::grant_sign_in() {
+  if (!m_page_request) m_sign_in_granted = g_get_monotonic_time();
 }
 
 // The engine makes the window full screen itself once these return; the window
@@ -620,6 +659,7 @@ Status GtkWebViewImpl::navigate(const std::string& url) {
     if (!m_view.get()) return Error{kWebViewGone};
     const std::string target = resolve_page_url(url);
     supersede_load(target);
+    grant_sign_in();
     webkit_web_view_load_uri(m_view.get(), target.c_str());
     return ok();
   });
@@ -629,6 +669,7 @@ Status GtkWebViewImpl::reload() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
     supersede_load({});
+    grant_sign_in();
     webkit_web_view_reload(m_view.get());
     return ok();
   });
@@ -800,6 +841,7 @@ Status GtkWebViewImpl::go_back() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
     supersede_load(history_target(m_view.get(), Step::Back));
+    grant_sign_in();
     webkit_web_view_go_back(m_view.get());
     return ok();
   });
@@ -809,6 +851,7 @@ Status GtkWebViewImpl::go_forward() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
     supersede_load(history_target(m_view.get(), Step::Forward));
+    grant_sign_in();
     webkit_web_view_go_forward(m_view.get());
     return ok();
   });

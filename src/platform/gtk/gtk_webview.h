@@ -78,6 +78,10 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   static void on_title(GObject*, GParamSpec*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
+  static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer self);
+  // A load the program asked for (an address the user gave, reload, back,
+  // forward, a window restored) may ask the user for a password once.
+  void grant_sign_in();
   static gboolean on_full_screen(WebKitWebView*, gpointer self);
   static gboolean on_full_screen_left(WebKitWebView*, gpointer self);
   static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
@@ -113,6 +117,8 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   std::shared_ptr<GtkWebViewImpl> m_self;  // alive until the widget is destroyed
   gint64 m_last_input = 0;                 // monotonic microseconds; 0 before any input
   gint64 m_spent_input = 0;                // the press last spent by spend_user_activation
+  gint64 m_sign_in_granted = 0;  // when a sign-in dialog was last granted without a press; 0 when none is
+  bool m_page_request = false;   // a page's own request (a pop-up) is being handled
 
   // The main frame's load in progress, as it is reported to the handlers: the
   // address it is for follows the load (start, redirects, its committed document

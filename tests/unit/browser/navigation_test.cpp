@@ -207,6 +207,22 @@ TEST_F(Navigation, AnAddressTooLongForATitleMakesNoEntry) {
   EXPECT_EQ(m_lines, std::vector<std::string>{"HISTORY_RECORD_ERROR id=1 error=标题长度必须为 1 到 512 个字符"});
 }
 
+TEST_F(Navigation, AnAddressTooLongToStoreLeavesTheWindowsRecordOnTheLastStorableOne) {
+  const std::string page = "https://b.example/page";
+  const std::string huge = page + "?" + std::string(2'000'000, 'a');
+  start(page);
+  m_content->set_current_url(huge);  // the page's own history.replaceState while it loads
+  finish(huge);
+  EXPECT_EQ(entry_of(1).url, huge);  // the toolbar names what the page shows
+  EXPECT_EQ(find_window_state(*m_states, 1)->url, page);
+  start(huge);  // a reload of it
+  finish(huge);
+  EXPECT_EQ(find_window_state(*m_states, 1)->url, page);
+  m_runtime->run_due();
+  EXPECT_LT(fs::file_size(m_states->path()), 4096u);
+  EXPECT_TRUE(history().empty());
+}
+
 TEST_F(Navigation, HistoryIsCutTo500AndAFailedWriteLeavesItAsItWas) {
   {
     auto data = lock_app_data(*m_data);

@@ -32,6 +32,26 @@ TEST(DownloadName, HostileSuggestionsBecomeAPlainNameInTheFolder) {
   for (const Case& c : cases) EXPECT_EQ(safe_download_name(c.suggested), c.saved) << c.suggested;
 }
 
+TEST(DownloadName, OnlyAPagesOwnAnswersAndDataAreDownloaded) {
+  struct Case {
+    std::string address;
+    bool allowed;
+  } cases[] = {
+      {"http://127.0.0.1:8000/a.bin", true},
+      {"HTTPS://example.com/a.bin", true},
+      {"data:text/plain,hello", true},
+      {"blob:http://127.0.0.1:8000/5a1c", true},
+      {"file:///etc/hostname", false},
+      {"FILE:///dev/zero", false},
+      {"wispane://localhost/index.html", false},
+      {"about:blank", false},
+      {"ftp://example.com/a.bin", false},
+      {"/etc/passwd", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_allowed_download_source(c.address), c.allowed) << c.address;
+}
+
 TEST(DownloadName, ALongNameIsCutOnACharacterAndKeepsItsExtension) {
   const std::string long_chinese = std::string(300, 'a') + "\xe4\xb8\xad\xe6\x96\x87" + ".tar.gz";
   std::string stem;
