@@ -1,6 +1,7 @@
 #include "config/app_config.h"
 
 #include "config/embedded_assets.h"
+#include "config/page_font_stack.h"
 
 // Written at build time from the page build (or the fixture pages).
 const wispane::config::EmbeddedPages& wispane_embedded_pages();
@@ -37,6 +38,7 @@ AppConfig build_app_config() {
   config.content_security_policy = std::string(kContentSecurityPolicy);
   config.script_hashes_all_pages = pages.script_hashes_all_pages;
   config.script_hashes_by_page = pages.script_hashes_by_page;
+  config.page_font_stack = std::string(kPageFontStack);
   config.default_window_icon = default_window_icon();
   config.assets = &pages.assets;
   return config;

@@ -60,6 +60,10 @@ struct AppConfig {
   Compositing local_page_compositing = Compositing::Never;
   Compositing content_page_compositing = Compositing::WithHardwareGl;
 
+  // The pages' font stack as their style sheet declares it (`--font`); the
+  // pages get it without the families the machine cannot give them.
+  std::string page_font_stack;
+
   WindowIcon default_window_icon;
   const AssetSource* assets = nullptr;  // static; lives for the whole process
 };

@@ -8,13 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "base/diag.h"
+#include "platform/font_stack.h"
 #include "platform/gtk/glib_util.h"
 #include "platform/gtk/gtk_download.h"
 #include "platform/gtk/gtk_webview.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/local_scheme.h"
+#include "platform/gtk/page_fonts.h"
 #include "platform/hardware_gl.h"
 #include "platform/local_origin.h"
 #include "platform/run_app.h"
@@ -261,6 +266,33 @@ GRef<WebKitWebView> GtkApp::take_spare_local_view() {
   return {};
 }
 
+void GtkApp::learn_page_fonts() {
+  std::string stack = m_config.page_font_stack;
+  try {
+    std::thread([this, stack] {
+      std::string usable = usable_font_stack(stack, &engine_takes_family);
+      if (usable == stack) usable.clear();
+      (void)post_to_main([this, usable = std::move(usable)] { take_page_fonts(usable); });
+    }).detach();
+  } catch (const std::system_error&) {
+    take_page_fonts({});  // no thread to be had: the pages keep their own stack
+  }
+}
+
+void GtkApp::take_page_fonts(const std::string& stack) {
+  m_page_fonts_known = true;
+  if (!stack.empty()) m_page_font_sheet = page_font_sheet(stack);
+  for (const auto& content : std::exchange(m_waiting_for_fonts, {})) style_local_page(content.get());
+}
+
+void GtkApp::style_local_page(WebKitUserContentManager* content) {
+  if (!m_page_fonts_known) {
+    m_waiting_for_fonts.push_back(GRef<WebKitUserContentManager>::ref(content));
+  } else if (m_page_font_sheet) {
+    webkit_user_content_manager_add_style_sheet(content, m_page_font_sheet.get());
+  }
+}
+
 WebKitSettings* GtkApp::settings_for(WebViewKind kind) const {
   return kind == WebViewKind::LocalPage ? m_local_settings.get() : m_content_settings.get();
 }
@@ -347,6 +379,7 @@ Result<PhysicalPosition> GtkApp::cursor_position() {
 // --- start-up ----------------------------------------------------------------
 
 void GtkApp::start_web_context() {
+  learn_page_fonts();
   const std::string data_dir = app_data_dir().value_or(std::string("."));
   const std::string cache_dir = (std::filesystem::path(g_get_user_cache_dir()) / m_config.identifier).string();
   // One persistent session for every web view: cookies and storage survive a

@@ -17,6 +17,7 @@
 
 #include "platform/app.h"
 #include "platform/gtk/glib_util.h"
+#include "platform/gtk/webkit_ref.h"
 
 namespace wispane::gtk {
 
@@ -65,6 +66,9 @@ class GtkApp final : public App {
   // A kept view whose page has gone (none while its blank document is still
   // coming: until then its page may still talk); none when none is kept.
   GRef<WebKitWebView> take_spare_local_view();
+  // Hands a local page's content manager the pages' font stack, now or once
+  // it is known.
+  void style_local_page(WebKitUserContentManager* content);
   // Fails when a live web view has the label.
   Status add_webview(const std::shared_ptr<GtkWebViewImpl>& view);
   void forget_webview(const std::string& label);
@@ -79,6 +83,10 @@ class GtkApp final : public App {
   static void on_spare_view_load(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   void start_web_context();
   void start_program();
+  // Learns the pages' usable font stack on a thread of its own; the web
+  // process starts meanwhile, and the pages get the stack before they lay out.
+  void learn_page_fonts();
+  void take_page_fonts(const std::string& stack);
   // Takes the lock on this user's data folder for the whole run; false (with
   // a line on stderr) when another instance holds it.
   bool lock_data_folder();
@@ -100,6 +108,9 @@ class GtkApp final : public App {
   GRef<WebKitSettings> m_local_settings;
   GRef<WebKitSettings> m_content_settings;
   GRef<WebKitSettings> m_see_through_settings;
+  bool m_page_fonts_known = false;
+  GRef<WebKitUserStyleSheet> m_page_font_sheet;  // none: the pages' own stack is the usable one
+  std::vector<GRef<WebKitUserContentManager>> m_waiting_for_fonts;
   bool m_started = false;
   bool m_quitting = false;
   std::optional<int> m_exit_code;

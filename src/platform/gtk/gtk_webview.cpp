@@ -164,6 +164,7 @@ GRef<WebKitWebView> new_view(GtkApp& app, WebViewKind kind) {
       kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
       nullptr));
   webkit_user_content_manager_add_script(content.get(), script.get());
+  if (kind == WebViewKind::LocalPage) app.style_local_page(content.get());
 
   WebKitWebView* anchor = kind == WebViewKind::LocalPage ? app.local_process_anchor() : nullptr;
   GtkWidget* widget;

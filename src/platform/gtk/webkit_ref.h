@@ -15,6 +15,12 @@ struct GRefTraits<WebKitUserScript> {
 };
 
 template <>
+struct GRefTraits<WebKitUserStyleSheet> {
+  static void ref(WebKitUserStyleSheet* sheet) { webkit_user_style_sheet_ref(sheet); }
+  static void unref(WebKitUserStyleSheet* sheet) { webkit_user_style_sheet_unref(sheet); }
+};
+
+template <>
 struct GRefTraits<WebKitScriptMessageReply> {
   static void ref(WebKitScriptMessageReply* reply) { webkit_script_message_reply_ref(reply); }
   static void unref(WebKitScriptMessageReply* reply) { webkit_script_message_reply_unref(reply); }
