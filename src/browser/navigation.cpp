@@ -114,7 +114,7 @@ void record_page_address(App& app, std::uint64_t id, const std::string& address)
   (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, address);
 }
 
-void on_load_started(App& app, std::uint64_t id, const std::string& address) {
+void on_load_started(App& app, std::uint64_t id, const std::string& address, LoadCause cause) {
   std::uint64_t seq = 0;
   {
     auto registry = lock_browser_registry(app.state<BrowserManager>());
@@ -129,7 +129,11 @@ void on_load_started(App& app, std::uint64_t id, const std::string& address) {
     browser.loading = true;
     browser.url = address;
     browser.title.clear();
-    browser.history_titles_left = kHistoryTitlesPerLoad;
+    if (cause == LoadCause::User) browser.page_visits_left = kPageVisitsInARow;
+    // A load that will record no visit corrects no entry either: a page that
+    // reloads itself would otherwise rewrite its last recorded entry each time.
+    const bool no_visit = cause == LoadCause::Page && browser.page_visits_left == 0;
+    browser.history_titles_left = no_visit ? 0 : kHistoryTitlesPerLoad;
   }
   record_page_address(app, id, address);
   emit_navigation_state(app, id, NavigationState::Started);
@@ -171,10 +175,11 @@ bool accept_finish(BrowserEntry& browser, const std::string& address, const std:
                      [&](const NavigationStart& start) { return start.navigation_seq == active; });
 }
 
-void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::string& address) {
+void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::string& address, LoadCause cause) {
   auto current = content.url();
   if (!current) return;
   const std::string current_address = normalized_address(*current);
+  bool visit = true;
   {
     auto registry = lock_browser_registry(app.state<BrowserManager>());
     if (!registry) return;
@@ -184,6 +189,13 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
     if (!accept_finish(browser, address, current_address)) return;
     end_loading(browser);
     browser.url = address;
+    if (cause == LoadCause::Page) {
+      visit = browser.page_visits_left > 0;
+      if (visit)
+        --browser.page_visits_left;
+      else
+        browser.history_titles_left = 0;
+    }
   }
   record_page_address(app, id, address);
   if (auto record = find_window_state(app.state<WindowStateStore>(), id)) {
@@ -193,7 +205,7 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
       diag_for_browser("WINDOW_OPACITY_RESTORE_ERROR", id, applied.error());
   }
   emit_navigation_state(app, id, NavigationState::Finished);
-  record_visit(app, id);
+  if (visit) record_visit(app, id);
 }
 
 // NOTE: a load that ends without its page is not a finish: it records no
@@ -274,8 +286,8 @@ void on_new_window_request(App& app, WebView& page, std::string_view content_lab
 void on_page_load(App& app, std::uint64_t id, WebView& content, const PageLoadEvent& event) {
   const std::string normalized = normalized_address(event.url);
   switch (event.kind) {
-    case PageLoadKind::Started: return on_load_started(app, id, normalized);
-    case PageLoadKind::Finished: return on_load_finished(app, id, content, normalized);
+    case PageLoadKind::Started: return on_load_started(app, id, normalized, event.cause);
+    case PageLoadKind::Finished: return on_load_finished(app, id, content, normalized, event.cause);
     case PageLoadKind::Failed: return on_load_failed(app, id, normalized, event.kept);
   }
 }

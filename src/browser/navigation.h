@@ -48,6 +48,16 @@ void on_document_title_changed(App& app, std::uint64_t id, const std::string& ti
 // titles still name the window and reach the toolbar.
 inline constexpr unsigned kHistoryTitlesPerLoad = 5;
 
+// How many visits a page's own loads (LoadCause::Page: a script's redirect or
+// reload, a timer, a pop-up into the view) record in a row. A page may send
+// itself somewhere new every few milliseconds for as long as it is open, and
+// each visit rewrites app-data.json and pushes one of the user's entries out
+// of the capped history; a redirect chain after a click is a few steps long.
+// A load the user asked for, or one after a press in the page, records its
+// visit and starts the count again. The loads beyond it still reach the
+// toolbar, the window's title and its record.
+inline constexpr unsigned kPageVisitsInARow = 5;
+
 // How long a page load may take before the toolbar hears "timeout".
 inline constexpr std::chrono::seconds kNavigationTimeout{25};
 

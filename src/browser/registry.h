@@ -69,6 +69,9 @@ struct BrowserEntry {
   // How many more title changes of the page loading or loaded now may still
   // correct its history entry (each one rewrites app-data.json).
   unsigned history_titles_left = 0;
+  // How many more of the page's own loads may record a visit before the user
+  // asks for a load or presses in the page again (kPageVisitsInARow).
+  unsigned page_visits_left = 0;
   bool toolbar_expanded = false;
 
   // A freshly built window: nothing loading yet, toolbar collapsed.

@@ -44,10 +44,22 @@ struct KeptPage {
   std::string title;
 };
 
+// Who a main-frame load is for. User: the user asked for it through the
+// program (an address, a bookmark, reload, back, forward, a window restored),
+// or it is the first load to start after a press of theirs in the page within
+// kUserActivationWindow (a link, a form). Page: the page's own, with no such
+// press (a script's redirect or reload, a timer, a pop-up it sends into the
+// view). A press counts for one load only, so that a page looping on its own
+// does not pass every step off as the user's; it is its own count, apart from
+// spend_user_activation's, so that the load a download link starts does not
+// use up the press the download needs.
+enum class LoadCause { User, Page };
+
 struct PageLoadEvent {
   PageLoadKind kind = PageLoadKind::Started;
   std::string url;  // the page's address as the engine reports it
   std::optional<KeptPage> kept;
+  LoadCause cause = LoadCause::User;  // the same on a load's start and its end
 };
 
 // Answer of a navigation handler.

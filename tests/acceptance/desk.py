@@ -13,6 +13,7 @@ remote inspector. Standard library only.
     sys.exit(c.done())
 """
 import atexit
+import ctypes
 import functools
 import http.server
 import itertools
@@ -21,6 +22,7 @@ import os
 import re
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -209,6 +211,35 @@ class PageServer:
     def close(self):
         self.server.shutdown()
         self.server.server_close()
+
+
+class Replacements:
+    """Counts the atomic replacements of one file of a folder (inotify: the
+    renames onto its name). The renames away from the temporary file are
+    watched too: the kernel merges an event into an unread one just like it,
+    and these keep any two renames onto the name apart."""
+    IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
+
+    def __init__(self, folder, name):
+        self.libc = ctypes.CDLL("libc.so.6", use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK)
+        if self.fd < 0 or self.libc.inotify_add_watch(self.fd, folder.encode(),
+                                                                self.IN_MOVED_FROM | self.IN_MOVED_TO) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+        self.name, self.count = name.encode(), 0
+
+    def __call__(self):
+        while True:
+            try:
+                events = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return self.count
+            at = 0
+            while at < len(events):
+                _wd, mask, _cookie, size = struct.unpack_from("iIII", events, at)
+                if mask & self.IN_MOVED_TO and events[at + 16:at + 16 + size].rstrip(b"\0") == self.name:
+                    self.count += 1
+                at += 16 + size
 
 
 _program_serial = itertools.count(1)

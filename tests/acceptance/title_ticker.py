@@ -3,9 +3,7 @@
 its window and its toolbar with every change, but rewrites app-data.json only
 a few times: its history entry takes one of the first titles and keeps it, and
 the file rests as soon as the page does."""
-import ctypes
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -13,35 +11,6 @@ import desk  # noqa: E402
 from addressing import open_from_launcher, toolbar  # noqa: E402
 
 TICKS = 400
-
-
-class Replacements:
-    """Counts the atomic replacements of one file of a folder (inotify: the
-    renames onto its name). The renames away from the temporary file are
-    watched too: the kernel merges an event into an unread one just like it,
-    and these keep any two renames onto the name apart."""
-    IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
-
-    def __init__(self, folder, name):
-        self.libc = ctypes.CDLL("libc.so.6", use_errno=True)
-        self.fd = self.libc.inotify_init1(os.O_NONBLOCK)
-        if self.fd < 0 or self.libc.inotify_add_watch(self.fd, folder.encode(),
-                                                                self.IN_MOVED_FROM | self.IN_MOVED_TO) < 0:
-            raise OSError(ctypes.get_errno(), "inotify")
-        self.name, self.count = name.encode(), 0
-
-    def __call__(self):
-        while True:
-            try:
-                events = os.read(self.fd, 65536)
-            except BlockingIOError:
-                return self.count
-            at = 0
-            while at < len(events):
-                _wd, mask, _cookie, size = struct.unpack_from("iIII", events, at)
-                if mask & self.IN_MOVED_TO and events[at + 16:at + 16 + size].rstrip(b"\0") == self.name:
-                    self.count += 1
-                at += 16 + size
 
 
 c = desk.Checks()
@@ -52,7 +21,7 @@ with desk.Program() as p:
     p.wait_launcher()
     window = open_from_launcher(p, address, "滚动标题")
     desk.wait_until(lambda: [h["title"] for h in p.app_data()["history"]] == ["滚动标题"], what="the visit")
-    replaced = Replacements(p.data_dir, "app-data.json")
+    replaced = desk.Replacements(p.data_dir, "app-data.json")
     c.check(desk.stays(lambda: replaced() == 0, 1.5), "app-data.json rests once the visit is written")
 
     p.eval(address, "let tick = 0; const ticker = setInterval(() => { document.title = '第 ' + (++tick) + ' 条';"

@@ -241,7 +241,7 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
     return Error{added.error()};
   }
   self->m_self = self;
-  self->grant_sign_in();
+  self->ask_load();
   webkit_web_view_load_uri(view, self->m_initial_url.c_str());
   return self;
 }
@@ -365,9 +365,11 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       load.active = true;
       load.error_page = error_page;
       load.started_url = load.url = url.empty() ? uri : url;
-      if (error_page || !self->m_handlers.on_page_load) return;
+      if (error_page) return;
+      load.cause = self->take_load_cause();
+      if (!self->m_handlers.on_page_load) return;
       auto keep = self->shared_from_this();
-      self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Started, load.started_url});
+      self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Started, load.started_url, {}, load.cause});
       return;
     }
     // The view's address is the pending request's as soon as one is asked for
@@ -398,7 +400,8 @@ void GtkWebViewImpl::report_end(const MainFrameLoad& load) {
   // request after it did not take the view elsewhere (the engine refused it).
   const char* now = m_view ? webkit_web_view_get_uri(m_view.get()) : nullptr;
   const bool shown = !load.failed && (!load.superseded || (now && load.url == now));
-  PageLoadEvent event{shown ? PageLoadKind::Finished : PageLoadKind::Failed, shown ? load.url : load.started_url, {}};
+  PageLoadEvent event{shown ? PageLoadKind::Finished : PageLoadKind::Failed, shown ? load.url : load.started_url, {},
+                      load.cause};
   // A download leaves the page before it on screen; the view names that page
   // again once the load is over (none when the view had shown nothing yet).
   if (!shown && load.became_download && !load.superseded && now && !is_about_address(now)) {
@@ -515,6 +518,25 @@ gboolean GtkWebViewImpl::on_authenticate(WebKitWebView* view, WebKitAuthenticati
 
 void GtkWebViewImpl::grant_sign_in() {
   if (!m_page_request) m_sign_in_granted = g_get_monotonic_time();
+}
+
+void GtkWebViewImpl::ask_load() {
+  grant_sign_in();
+  if (!m_page_request) m_load_asked = true;
+}
+
+// NOTE: a load the program asked for that never starts (another place in the
+// same document, an address refused before it loads) leaves its mark for the
+// next load to start, which then counts as the user's: one page load too many
+// is let through that way, while a mark that ran out could cost the user's own
+// load its visit. A press is credited to the first load that starts within
+// kUserActivationWindow of it, so a click on a link counts, and the steps a
+// page then takes on its own (a redirect by script) count as the page's.
+LoadCause GtkWebViewImpl::take_load_cause() {
+  if (std::exchange(m_load_asked, false)) return LoadCause::User;
+  if (!had_user_input_within(kUserActivationWindow) || m_credited_input == m_last_input) return LoadCause::Page;
+  m_credited_input = m_last_input;
+  return LoadCause::User;
 }
 
 // The engine makes the window full screen itself once these return; the window
@@ -660,7 +682,7 @@ Status GtkWebViewImpl::navigate(const std::string& url) {
     if (!m_view.get()) return Error{kWebViewGone};
     const std::string target = resolve_page_url(url);
     supersede_load(target);
-    grant_sign_in();
+    ask_load();
     webkit_web_view_load_uri(m_view.get(), target.c_str());
     return ok();
   });
@@ -670,7 +692,7 @@ Status GtkWebViewImpl::reload() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
     supersede_load({});
-    grant_sign_in();
+    ask_load();
     webkit_web_view_reload(m_view.get());
     return ok();
   });
@@ -842,7 +864,7 @@ Status GtkWebViewImpl::go_back() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
     supersede_load(history_target(m_view.get(), Step::Back));
-    grant_sign_in();
+    ask_load();
     webkit_web_view_go_back(m_view.get());
     return ok();
   });
@@ -852,7 +874,7 @@ Status GtkWebViewImpl::go_forward() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
     supersede_load(history_target(m_view.get(), Step::Forward));
-    grant_sign_in();
+    ask_load();
     webkit_web_view_go_forward(m_view.get());
     return ok();
   });

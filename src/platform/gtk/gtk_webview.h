@@ -82,6 +82,12 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // A load the program asked for (an address the user gave, reload, back,
   // forward, a window restored) may ask the user for a password once.
   void grant_sign_in();
+  // A load the program asked for: it may ask for a password (grant_sign_in)
+  // and the next main-frame load to start is the user's (LoadCause::User).
+  // Not while a page's own request (a pop-up) is handled.
+  void ask_load();
+  // The cause of the main-frame load starting now; takes what it used.
+  LoadCause take_load_cause();
   static gboolean on_full_screen(WebKitWebView*, gpointer self);
   static gboolean on_full_screen_left(WebKitWebView*, gpointer self);
   static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
@@ -119,6 +125,8 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   gint64 m_spent_input = 0;                // the press last spent by spend_user_activation
   gint64 m_sign_in_granted = 0;  // when a sign-in dialog was last granted without a press; 0 when none is
   bool m_page_request = false;   // a page's own request (a pop-up) is being handled
+  bool m_load_asked = false;     // the program asked for a load that has not started yet
+  gint64 m_credited_input = 0;   // the press last credited to a load (take_load_cause)
 
   // The main frame's load in progress, as it is reported to the handlers: the
   // address it is for follows the load (start, redirects, its committed document
@@ -134,6 +142,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
     // A navigation of ours to another document was asked for while this load
     // ran: from then on the view's address is that request's, not this load's.
     bool superseded = false;
+    LoadCause cause = LoadCause::User;
   };
   // Called before every navigation the framework itself asks the engine for,
   // with the address it goes to (empty for a reload).

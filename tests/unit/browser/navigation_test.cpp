@@ -43,11 +43,13 @@ class Navigation : public BrowserFixture {
     m_toolbar = toolbar_of(1);
   }
   // The content web view moves to `url` and the engine reports the start.
-  void start(const std::string& url) {
+  void start(const std::string& url, LoadCause cause = LoadCause::User) {
     m_content->set_current_url(url);
-    m_content->emit_page_load(PageLoadKind::Started, url);
+    m_content->emit_page_load(PageLoadEvent{PageLoadKind::Started, url, {}, cause});
   }
-  void finish(const std::string& url) { m_content->emit_page_load(PageLoadKind::Finished, url); }
+  void finish(const std::string& url, LoadCause cause = LoadCause::User) {
+    m_content->emit_page_load(PageLoadEvent{PageLoadKind::Finished, url, {}, cause});
+  }
   // The load of `url` turned out to be a download; the view still shows `shown`.
   void end_in_download(const std::string& url, const std::string& shown, const std::string& title) {
     m_content->emit_page_load(PageLoadEvent{PageLoadKind::Failed, url, KeptPage{shown, title}});
@@ -197,6 +199,67 @@ TEST_F(Navigation, APageLoadCorrectsItsHistoryTitleAFewTimesOnly) {
   ASSERT_EQ(history().size(), 2u);
   EXPECT_EQ(history()[0].title, "U" + std::to_string(kHistoryTitlesPerLoad - 1));
   EXPECT_EQ(history()[1].title, "T" + std::to_string(kHistoryTitlesPerLoad - 1));
+}
+
+// A page's own loads record their first few visits after the user's last
+// load or press, and then none until the user asks or presses again; every
+// load still shows in the toolbar and the window's record.
+TEST_F(Navigation, APagesOwnLoadsRecordOnlyTheirFirstFewVisitsInARow) {
+  constexpr LoadCause U = LoadCause::User, P = LoadCause::Page;
+  struct Step {
+    LoadCause cause;
+    bool recorded;
+  };
+  std::vector<Step> steps;
+  auto add = [&](LoadCause cause, unsigned count, bool recorded) {
+    for (unsigned i = 0; i < count; ++i) steps.push_back({cause, recorded});
+  };
+  add(U, 1, true);                   // an address the user gave
+  add(P, kPageVisitsInARow, true);   // a redirect chain, then a loop
+  add(P, 3, false);
+  add(U, 1, true);                   // a press in the page (or a toolbar reload)
+  add(P, kPageVisitsInARow, true);   // starts the count again
+  add(P, 2, false);
+  add(U, 3, true);                   // the user's own loads all count
+  add(P, 1, true);
+
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const std::string url = "https://b.example/?n=" + std::to_string(i);
+    start(url, steps[i].cause);
+    m_content->emit_title("第 " + std::to_string(i) + " 页");
+    finish(url, steps[i].cause);
+    if (steps[i].recorded) expected.insert(expected.begin(), url);
+    EXPECT_EQ(entry_of(1).url, url) << i;
+    EXPECT_EQ(find_window_state(*m_states, 1)->url, url) << i;
+  }
+  std::vector<std::string> urls;
+  for (const HistoryEntry& e : history()) urls.push_back(e.url);
+  EXPECT_EQ(urls, expected);
+  EXPECT_EQ(toolbar_states().size(), 3 * steps.size());
+}
+
+// A page that reloads itself keeps the entry of its last recorded visit as it
+// was: a load that records no visit corrects no title either.
+TEST_F(Navigation, APageLoadWithoutAVisitLeavesTheHistoryAlone) {
+  const std::string page = "https://b.example/";
+  start(page);
+  finish(page);
+  for (unsigned i = 0; i < kPageVisitsInARow; ++i) {
+    start(page, LoadCause::Page);
+    finish(page, LoadCause::Page);
+  }
+  m_content->emit_title("记下的标题");
+  ASSERT_EQ(history().size(), kPageVisitsInARow + 1);
+  for (const char* title : {"加载中的标题", "加载后的标题"}) {
+    start(page, LoadCause::Page);
+    m_content->emit_title(title);
+    finish(page, LoadCause::Page);
+    m_content->emit_title(std::string(title) + "2");
+  }
+  EXPECT_EQ(history().size(), kPageVisitsInARow + 1);
+  EXPECT_EQ(history()[0].title, "记下的标题");
+  EXPECT_EQ(*window_of(1)->title(), "加载后的标题2");
 }
 
 TEST_F(Navigation, AnAddressTooLongForATitleMakesNoEntry) {
