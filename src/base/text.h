@@ -34,4 +34,8 @@ char32_t decode_utf8(std::string_view text, size_t& pos);
 // Appends the UTF-8 form of `cp`.
 void append_utf8(std::string& out, char32_t cp);
 
+// `text` with A-Z made a-z and every other byte as it was (for names that
+// compare without regard to ASCII case: schemes, CSS keywords).
+std::string ascii_lower(std::string_view text);
+
 }  // namespace wispane

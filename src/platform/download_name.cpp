@@ -74,8 +74,7 @@ std::string numbered_download_name(std::string_view name, unsigned n) {
 bool is_allowed_download_source(std::string_view address) {
   const std::size_t colon = address.find(':');
   if (colon == std::string_view::npos) return false;
-  std::string scheme(address.substr(0, colon));
-  for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string scheme = ascii_lower(address.substr(0, colon));
   return scheme == "http" || scheme == "https" || scheme == "data" || scheme == "blob";
 }
 

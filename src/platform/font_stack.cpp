@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "base/text.h"
+
 namespace wispane {
 
 namespace {
@@ -21,13 +23,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
   while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
   return text;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // The entries between the commas that are not inside quotes.

@@ -2,7 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-
 namespace wispane::gtk {
 
 // Takes charge of every download of the web views of `context` (main thread).

@@ -496,14 +496,12 @@ gboolean GtkWebViewImpl::on_print(WebKitWebView*, WebKitPrintOperation*, gpointe
 // put up another. A remote page so asks the user for a password only when the
 // user asked for what it loads: a press in the page, or a load the program
 // started (grant_sign_in, until that load has finished), one dialog each; a
-// sign-in the user gave earns one
-// more, for the retry of a wrong password. Everything else is cancelled, and
-// the request goes on without credentials, as after the user's cancel.
+// sign-in the user gave earns one more, for the retry of a wrong password.
+// Everything else is cancelled, and the request goes on without credentials,
+// as after the user's cancel.
 gboolean GtkWebViewImpl::on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  const bool granted = self->m_sign_in_granted != 0 &&
-                       g_get_monotonic_time() - self->m_sign_in_granted <= kUserActivationWindow.count() * G_USEC_PER_SEC;
-  if (!granted && !self->spend_user_activation()) {
+  if (!within_activation_window(self->m_sign_in_granted) && !self->spend_user_activation()) {
     webkit_authentication_request_cancel(request);
     return TRUE;
   }
@@ -534,9 +532,7 @@ void GtkWebViewImpl::ask_load() {
 // page then takes on its own (a redirect by script) count as the page's.
 LoadCause GtkWebViewImpl::take_load_cause() {
   if (std::exchange(m_load_asked, false)) return LoadCause::User;
-  if (!had_user_input_within(kUserActivationWindow) || m_credited_input == m_last_input) return LoadCause::Page;
-  m_credited_input = m_last_input;
-  return LoadCause::User;
+  return take_press(m_credited_input) ? LoadCause::User : LoadCause::Page;
 }
 
 // The engine makes the window full screen itself once these return; the window
@@ -577,15 +573,17 @@ gboolean GtkWebViewImpl::on_key_press(GtkWidget*, GdkEventKey*, gpointer p) {
 
 void GtkWebViewImpl::note_user_input() { m_last_input = g_get_monotonic_time(); }
 
-bool GtkWebViewImpl::had_user_input_within(std::chrono::milliseconds window) const {
-  return m_last_input != 0 && g_get_monotonic_time() - m_last_input <= window.count() * 1000;
+bool GtkWebViewImpl::within_activation_window(gint64 since) {
+  return since != 0 && g_get_monotonic_time() - since <= kUserActivationWindow.count() * G_USEC_PER_SEC;
 }
 
-bool GtkWebViewImpl::spend_user_activation() {
-  if (!had_user_input_within(kUserActivationWindow) || m_spent_input == m_last_input) return false;
-  m_spent_input = m_last_input;
+bool GtkWebViewImpl::take_press(gint64& taken) {
+  if (!within_activation_window(m_last_input) || taken == m_last_input) return false;
+  taken = m_last_input;
   return true;
 }
+
+bool GtkWebViewImpl::spend_user_activation() { return take_press(m_spent_input); }
 
 GtkWebViewImpl* GtkWebViewImpl::of(WebKitWebView* view) {
   return view ? static_cast<GtkWebViewImpl*>(g_object_get_data(G_OBJECT(view), kImplKey)) : nullptr;

@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <memory>
 
 #include "platform/gtk/glib_util.h"
@@ -74,7 +73,12 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
                                     gpointer self);
   bool is_foreign_drag(GdkDragContext* context) const;
   void note_user_input();
-  bool had_user_input_within(std::chrono::milliseconds window) const;
+  // Whether `since` (monotonic microseconds; 0 for never) lies within
+  // kUserActivationWindow of now.
+  static bool within_activation_window(gint64 since);
+  // Takes the latest press for one use counted in `taken` (the press last
+  // taken that way), when it is recent and not taken yet.
+  bool take_press(gint64& taken);
   static void on_title(GObject*, GParamSpec*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
