@@ -82,6 +82,18 @@ constexpr const char* kBridgeScript = R"JS((() => {
   Object.defineProperty(window, '__wispaneInvoke', { value: invoke, writable: false, configurable: false });
 })();)JS";
 
+// Whether a text from a page may be within the bridge's limit, judged by its
+// length alone, before anything of it is copied. Its UTF-8 form, which the
+// reader needs, takes at least one byte per UTF-16 unit (up to three); making
+// it on the main thread for a page's 100 MB text held every window for
+// seconds. The length is the engine's own count, read without touching the
+// text.
+bool within_bridge_limit(JSCValue* text) {
+  auto length = GRef<JSCValue>::adopt(jsc_value_object_get_property(text, "length"));
+  return length && jsc_value_is_number(length.get()) &&
+         jsc_value_to_double(length.get()) <= static_cast<double>(kBridgeMessageMaxBytes);
+}
+
 // One reply to one page message. WebKit objects are only touched on the main
 // thread; an answer from a worker is posted there.
 class GtkReplySink final : public ReplySink, public std::enable_shared_from_this<GtkReplySink> {
@@ -465,7 +477,7 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
     return TRUE;
   }
   Result<BridgeMessage> message = Error{kBadInvokeMessageText};
-  if (jsc_value_is_string(value)) {
+  if (jsc_value_is_string(value) && within_bridge_limit(value)) {
     // Taken with its length: a NUL the page put in the text stays in it (and
     // makes it invalid JSON) instead of cutting it short into another message.
     auto bytes = GRef<GBytes>::adopt(jsc_value_to_string_as_bytes(value));

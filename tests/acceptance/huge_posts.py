@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""A remote page posts huge texts straight to the bridge's message handler:
+10, 50 and 100 Mi characters of a one-byte text and of a two-byte one, then
+ten 100 MiB posts at once (one-byte, and two-byte of 50 Mi characters). Each
+is refused with the bridge's text, and the launcher stays usable all along:
+while the posts go, its page calls a command every 20 ms and each call answers
+within a bound meant for a busy machine; after them a command answers at once.
+The program still runs and opened nothing."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desk  # noqa: E402
+
+BAD_MESSAGE = "无效的命令调用消息"
+MI = 1024 * 1024
+# The engine itself copies a text on its way into the program's process (about
+# half a second for ten 100 MiB texts here); the bound leaves a busy machine
+# room while it still catches a conversion of the texts on the program's side,
+# which took several seconds for the ten.
+BOUND_MS = 2000 * desk.TIMEOUT_SCALE
+
+CASES = [
+    (10, "a", 1), (10, "語", 1),
+    (50, "a", 1), (50, "語", 1),
+    (100, "a", 1), (100, "語", 1),
+    (100, "a", 10), (50, "語", 10),
+]
+
+# The launcher's probe: one command every 20 ms, each timed, until told to stop.
+PROBE = """(() => {
+  const probe = window.__probe = {stop: false, calls: []};
+  (async () => {
+    while (!probe.stop) {
+      const t = Date.now();
+      let answer;
+      try { answer = await window.__wispaneInvoke('get_app_settings', {}); } catch (e) { answer = String(e); }
+      probe.calls.push([t, Date.now() - t, typeof answer === 'object' && answer !== null]);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  })();
+  return true;
+})()"""
+
+POST = """(() => {
+  let text = %(unit)s.repeat(%(chars)d);
+  text.indexOf('x');  // one flat text, as a page that built it up holds it
+  const handler = window.webkit.messageHandlers.wispane;
+  const done = window.__posts = {};
+  const t0 = Date.now();
+  const answers = [];
+  for (let i = 0; i < %(count)d; i++)
+    answers.push(handler.postMessage(text).then(() => 'resolved', (e) => String(e && e.message !== undefined ? e.message : e)));
+  text = null;
+  Promise.all(answers).then((texts) => Object.assign(done, {t0, t2: Date.now(), texts}));
+  return true;
+})()"""
+
+c = desk.Checks()
+srv = desk.PageServer(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages"))
+address = srv.url("plain.html")
+
+with desk.Program() as p:
+    p.wait_launcher()
+    p.invoke(desk.LAUNCHER, "open_browser", {"url": address})
+    desk.wait_until(lambda: p.eval(address, "document.readyState") == "complete", what="the remote page to load")
+    views_before = len(p.targets())
+
+    for size, unit, count in CASES:
+        what = f"{size} Mi characters of {unit!r}" + (f", {count} at once" if count > 1 else "")
+        p.eval(desk.LAUNCHER, PROBE)
+        p.eval(address, POST % {"unit": repr(unit).replace("語", "\\u8a9e"), "chars": size * MI, "count": count},
+               timeout=120)
+        done = c.wait(lambda: p.eval(address, "window.__posts.t2 ? window.__posts : null", timeout=120),
+                      f"{what}: every post is answered", timeout=180)
+        if not done:
+            p.eval(desk.LAUNCHER, "window.__probe.stop = true")
+            continue
+        # Calls started after the last answer show the launcher once it is over.
+        c.wait(lambda: p.eval(desk.LAUNCHER, f"window.__probe.calls.filter(c => c[0] > {done['t2']}).length >= 3"),
+               f"{what}: the launcher goes on calling afterwards", timeout=30)
+        calls = p.eval(desk.LAUNCHER, "window.__probe.stop = true, window.__probe.calls")
+        c.equal(sorted(set(done["texts"])), [BAD_MESSAGE], f"{what}: refused with the bridge's text")
+        during = [ms for t, ms, _ in calls if t <= done["t2"] and t + ms >= done["t0"]]
+        after = [ms for t, ms, _ in calls if t > done["t2"]]
+        c.check(all(ok for _, _, ok in calls), f"{what}: every launcher call answered with the settings")
+        c.check(max(during, default=0) <= BOUND_MS,
+                f"{what}: launcher calls meanwhile answered within {BOUND_MS:.0f} ms "
+                f"(posts {done['t2'] - done['t0']} ms, {len(during)} calls, slowest {max(during, default=0)} ms)")
+        c.check(after and max(after) <= BOUND_MS,
+                f"{what}: launcher calls afterwards answered within {BOUND_MS:.0f} ms (slowest {max(after, default=None)} ms)")
+
+    c.check(p.running(), "the program still runs")
+    c.equal(len(p.invoke(desk.LAUNCHER, "list_browser_windows", {})), 1, "the launcher still sees one window")
+    c.equal(len(p.targets()), views_before, "no web view was opened or closed")
+
+sys.exit(c.done())
