@@ -223,6 +223,7 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
   on.connect(widget, "notify::uri", G_CALLBACK(&GtkWebViewImpl::on_uri), raw);
   on.connect(widget, "notify::title", G_CALLBACK(&GtkWebViewImpl::on_title), raw);
   on.connect(widget, "button-press-event", G_CALLBACK(&GtkWebViewImpl::on_button_press), raw);
+  on.connect(widget, "button-release-event", G_CALLBACK(&GtkWebViewImpl::on_button_release), raw);
   on.connect(widget, "key-press-event", G_CALLBACK(&GtkWebViewImpl::on_key_press), raw);
   if (self->m_kind == WebViewKind::LocalPage) {
     // Drags inside the page (the launcher reorders its bookmarks so) stay; a
@@ -575,6 +576,11 @@ gboolean GtkWebViewImpl::on_button_press(GtkWidget*, GdkEventButton* e, gpointer
   auto* self = static_cast<GtkWebViewImpl*>(p);
   self->note_user_input();
   if (auto window = self->m_window.lock()) window->note_button_press(self->widget(), e);
+  return FALSE;
+}
+
+gboolean GtkWebViewImpl::on_button_release(GtkWidget*, GdkEventButton* e, gpointer p) {
+  if (auto window = static_cast<GtkWebViewImpl*>(p)->m_window.lock()) window->note_button_release(e);
   return FALSE;
 }
 

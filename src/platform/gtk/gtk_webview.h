@@ -97,6 +97,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+  static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   // The view is gone for this object: out of the tables, its handlers
   // disconnected, its reference dropped.

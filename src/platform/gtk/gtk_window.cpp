@@ -5,11 +5,20 @@
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_webview.h"
 
+// Last: Xlib defines Status (and more) as macros; ours is a type.
+#include <gdk/gdkx.h>
+#undef Status
+
 namespace wispane::gtk {
 
 namespace {
 
 constexpr const char* kWindowGone = "窗口已关闭";
+// How often the pointer is read while the window manager moves or resizes
+// the window.
+constexpr guint kDragWatchMs = 20;
+// The action of _NET_WM_MOVERESIZE that ends a move or resize under way.
+constexpr long kMoveResizeCancel = 11;
 
 int to_app_pixels(double physical, double scale) { return static_cast<int>(std::lround(physical / scale)); }
 
@@ -68,7 +77,10 @@ auto GtkWindowImpl::on_main(F fn) {
 
 GtkWindowImpl::GtkWindowImpl(GtkApp& app, std::string label) : m_app(app), m_label(std::move(label)) {}
 
-GtkWindowImpl::~GtkWindowImpl() { forget_press(); }
+GtkWindowImpl::~GtkWindowImpl() {
+  forget_press();
+  if (m_drag_watch) g_source_remove(m_drag_watch);
+}
 
 Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const WindowSettings& s) {
   std::shared_ptr<GtkWindowImpl> self(new GtkWindowImpl(app, s.label));
@@ -301,6 +313,7 @@ void GtkWindowImpl::on_destroy(GtkWidget*, gpointer p) {
   // GTK destroys the children once the window's own handlers have run.
   for (const auto& child : self->m_children) child->leave_with_window();
   self->m_signals.disconnect_all();
+  if (self->m_drag_watch) g_source_remove(std::exchange(self->m_drag_watch, 0));
   self->m_window = nullptr;
   self->m_layout = nullptr;
   self->m_page = nullptr;
@@ -319,12 +332,17 @@ void GtkWindowImpl::on_event(WindowEventHandler handler) {
 void GtkWindowImpl::note_button_press(GtkWidget* view, const GdkEventButton* press) {
   m_press_button = press->button;
   m_press_time = press->time;
+  m_press_released = false;
   // A double click's second press comes as two events; the plain one is kept.
   if (press->type != GDK_BUTTON_PRESS) return;
   forget_press();
   m_press_event = gdk_event_copy(reinterpret_cast<const GdkEvent*>(press));
   m_press_view = view;
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&m_press_view));
+}
+
+void GtkWindowImpl::note_button_release(const GdkEventButton* release) {
+  if (release->button == m_press_button) m_press_released = true;
 }
 
 void GtkWindowImpl::forget_press() {
@@ -529,14 +547,80 @@ Result<bool> GtkWindowImpl::is_always_on_top() {
   });
 }
 
+// Whether the button of the last press is down now, as the X server has it
+// (a release still queued for the window counts as done) and no release of it
+// has reached a view.
+bool GtkWindowImpl::pressed_button_held() const { return !m_press_released && pressed_button_down(); }
+
+// The X server's answer alone: once a move has started, the release that the
+// views are told of (end_press_in_view) is not the button's.
+bool GtkWindowImpl::pressed_button_down() const {
+  if (m_press_button < 1 || m_press_button > 5 || !m_window) return false;
+  GdkWindow* gdk = gtk_widget_get_window(m_window);
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!gdk || !pointer) return false;
+  GdkModifierType mask{};
+  gdk_device_get_state(pointer, gdk, nullptr, &mask);
+  return (mask & (GDK_BUTTON1_MASK << (m_press_button - 1))) != 0;
+}
+
+// A window manager asked to move or resize the window with a button that is
+// no longer down never sees that button's release: the window then follows
+// the pointer, no button held, until the next click. That is what a tap on
+// the title block would do, its release coming before the page's request. So
+// nothing starts once the button is up, and a release that slips in between
+// this check and the window manager's grab of the pointer is caught by
+// watching the pointer: once the button is up, the window manager is told to
+// end the move. When it has ended it itself (it saw the release, which the X
+// server sent it before it could answer our reading), that changes nothing.
+template <typename Begin>
+void GtkWindowImpl::begin_pointer_drag(Begin begin) {
+  if (!pressed_button_held()) {
+    forget_press();
+    return;
+  }
+  int x = 0, y = 0;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
+  if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+  begin(x, y);
+  end_press_in_view();
+  if (m_drag_watch) g_source_remove(m_drag_watch);
+  m_drag_watch = g_timeout_add(kDragWatchMs, &GtkWindowImpl::on_drag_watch, this);
+}
+
+gboolean GtkWindowImpl::on_drag_watch(gpointer p) {
+  auto* self = static_cast<GtkWindowImpl*>(p);
+  if (self->pressed_button_down()) return G_SOURCE_CONTINUE;
+  self->m_drag_watch = 0;
+  self->cancel_window_manager_drag();
+  return G_SOURCE_REMOVE;
+}
+
+void GtkWindowImpl::cancel_window_manager_drag() {
+  GdkWindow* gdk = m_window ? gtk_widget_get_window(m_window) : nullptr;
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return;
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  XClientMessageEvent message{};
+  message.type = ClientMessage;
+  message.window = GDK_WINDOW_XID(gdk);
+  message.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_MOVERESIZE");
+  message.format = 32;
+  message.data.l[2] = kMoveResizeCancel;
+  message.data.l[3] = static_cast<long>(m_press_button);
+  message.data.l[4] = 1;  // asked by an application
+  XSendEvent(xdisplay, GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(gdk))), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, reinterpret_cast<XEvent*>(&message));
+  XFlush(xdisplay);
+}
+
 Status GtkWindowImpl::start_move_drag() {
   return on_main([&]() -> Status {
     if (!m_window) return Error{kWindowGone};
-    int x = 0, y = 0;
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
-    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<int>(m_press_button), x, y, m_press_time);
-    end_press_in_view();
+    begin_pointer_drag([&](int x, int y) {
+      gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<int>(m_press_button), x, y, m_press_time);
+    });
     return ok();
   });
 }
@@ -544,12 +628,10 @@ Status GtkWindowImpl::start_move_drag() {
 Status GtkWindowImpl::start_resize_drag(ResizeDirection direction) {
   return on_main([&]() -> Status {
     if (!m_window) return Error{kWindowGone};
-    int x = 0, y = 0;
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
-    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_resize_drag(GTK_WINDOW(m_window), edge_of(direction), static_cast<int>(m_press_button), x, y,
-                                 m_press_time);
-    end_press_in_view();
+    begin_pointer_drag([&](int x, int y) {
+      gtk_window_begin_resize_drag(GTK_WINDOW(m_window), edge_of(direction), static_cast<int>(m_press_button), x, y,
+                                   m_press_time);
+    });
     return ok();
   });
 }

@@ -54,8 +54,10 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   // Main thread, after create(): shows the window when its settings say so and
   // adds the page of a declared window.
   Status finish_creation(const WindowSettings& settings);
-  // The last mouse button pressed on one of the window's web views, for drags.
+  // The last mouse button pressed on one of the window's web views, for drags,
+  // and its release.
   void note_button_press(GtkWidget* view, const GdkEventButton* press);
+  void note_button_release(const GdkEventButton* release);
   // A page of the window enters or leaves full screen; told before the window
   // itself changes (main thread).
   void note_page_full_screen(bool on) { m_page_full_screen = on; }
@@ -114,8 +116,18 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   // The press a drag may start from, until the drag takes it (see end_press_in_view).
   GdkEvent* m_press_event = nullptr;
   GtkWidget* m_press_view = nullptr;  // weak
+  // The pressed button's release reached one of the window's views.
+  bool m_press_released = false;
+  // Polls the pointer while the window manager moves or resizes the window.
+  guint m_drag_watch = 0;
   void end_press_in_view();
   void forget_press();
+  bool pressed_button_held() const;
+  bool pressed_button_down() const;
+  template <typename Begin>
+  void begin_pointer_drag(Begin begin);
+  static gboolean on_drag_watch(gpointer self);
+  void cancel_window_manager_drag();
   SignalConnections m_signals;  // on m_window
   std::shared_ptr<GtkWindowImpl> m_self;  // keeps the object alive until the widget is destroyed
 };
