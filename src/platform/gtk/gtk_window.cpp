@@ -147,6 +147,14 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const 
              }),
              raw);
   if (!s.page_url) {
+    // Below its web views the window is white, as a browser's page is where it
+    // paints nothing: a page that sets no background shows it through its
+    // transparent view, or gets it as its view's own colour (see
+    // GtkWebViewImpl::window_background), whatever the desktop's theme.
+    auto white = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(white.get(), "window { background-color: #ffffff; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(white.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     self->m_layout = gtk_layout_new(nullptr, nullptr);
     g_signal_connect_after(self->m_layout, "realize", G_CALLBACK(+[](GtkWidget* layout, gpointer) {
                              gdk_window_set_invalidate_handler(gtk_layout_get_bin_window(GTK_LAYOUT(layout)),
