@@ -20,6 +20,7 @@
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/local_scheme.h"
 #include "platform/gtk/page_fonts.h"
+#include "platform/gtk/web_sandbox.h"
 #include "platform/hardware_gl.h"
 #include "platform/local_origin.h"
 #include "platform/run_app.h"
@@ -397,6 +398,7 @@ void GtkApp::start_web_context() {
   m_context = GRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(
       WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(), "memory-pressure-settings", pressure, nullptr)));
   webkit_memory_pressure_settings_free(pressure);
+  enable_web_sandbox(m_context.get());
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data.get()),
                                                (data_dir + "/webview/cookies.sqlite").c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
