@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(again->version == file->version && again->windows == file->windows, "the encoding reads back equal");
   }
 
-  WindowStateStore::Records kept = restorable_records_from(bytes);
+  WindowStateStore::Records kept = restorable_records_from(bytes).value_or(WindowStateStore::Records{});
   check(kept.size() <= kMaxRestoredWindows, "at most five records");
   StateFile out;
   for (const auto& [id, record] : kept) {

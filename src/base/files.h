@@ -4,7 +4,10 @@
 // write "<name>.tmp" beside the target, flush it to the disk and rename it over
 // the target, so the target always holds either the old or the new content.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +30,42 @@ Status write_file_atomic_durable(const std::filesystem::path& target, std::strin
 // The window-state writer: the same without the folder sync; after a failure the
 // temporary file is left in place (the next save replaces it).
 Status write_file_atomic(const std::filesystem::path& target, std::string_view content);
+
+// Whether the file a store read at start held content it could use. A file
+// that is present but cannot be read, is not of the store's shape or is of a
+// foreign version is damaged: the store runs on defaults, and the file's bytes
+// must outlive the store's first write.
+enum class LoadedFile : uint8_t { usable, damaged };
+
+// What a kept copy's name adds to the file's name, before the time.
+inline constexpr std::string_view kKeptCopyInfix = ".unreadable-";
+
+// Keeps the bytes of `target` beside it under a name of its own:
+// "<name>.unreadable-<UTC time as YYYYMMDD-HHMMSS>", with "-2", "-3", ... after
+// it when that name is taken, so an earlier copy is never replaced. The copy is
+// a second name of the same file (a hard link) where the file system has them,
+// and a copy of its bytes where it has not. Answers the name kept under, none
+// when there is no target, or the system's error text.
+Result<std::optional<std::filesystem::path>> keep_file_beside(const std::filesystem::path& target,
+                                                              std::chrono::system_clock::time_point now);
+
+// The part of a store's write that guards a damaged file: used under the
+// store's write lock, right before every replacement of the file. The first
+// call after a damaged load keeps the file's bytes beside it; every later call
+// does nothing. When they cannot be kept, the answer is an error and the file
+// must not be replaced: the file may hold years of the user's data and this
+// run's change only one, so the change fails (and says so) rather than the
+// file being lost, and the next write tries to keep it again.
+class DamagedFileKeeper {
+ public:
+  explicit DamagedFileKeeper(LoadedFile loaded = LoadedFile::usable) : m_pending(loaded == LoadedFile::damaged) {}
+
+  Status keep_before_replace(const std::filesystem::path& target);
+  // True until the damaged file's bytes have been kept.
+  bool pending() const { return m_pending; }
+
+ private:
+  bool m_pending;
+};
 
 }  // namespace wispane

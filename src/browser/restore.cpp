@@ -69,17 +69,22 @@ WindowStateStore::Records keep_restorable_records(const std::vector<WindowRecord
   return kept;
 }
 
-WindowStateStore::Records restorable_records_from(std::string_view bytes) {
+std::optional<WindowStateStore::Records> restorable_records_from(std::string_view bytes) {
   Result<StateFile> file = decode_window_state(bytes);
-  if (!file || file->version != kStateFileVersion) return {};
+  if (!file || file->version != kStateFileVersion) return std::nullopt;
   return keep_restorable_records(file->windows);
 }
 
 std::shared_ptr<WindowStateStore> load_window_state(const std::filesystem::path& path) {
-  Result<std::string> bytes = read_file(path);
-  WindowStateStore::Records records;
+  bool missing = false;
+  Result<std::string> bytes = read_file(path, &missing);
+  std::optional<WindowStateStore::Records> records;
   if (bytes) records = restorable_records_from(*bytes);
-  return std::make_shared<WindowStateStore>(path, std::move(records));
+  // NOTE: a file that reads as a StateFile of this version is usable even when
+  // the limits drop some of its records; only a file that gives nothing at all
+  // (or cannot be read) is kept aside before the first save replaces it.
+  const LoadedFile loaded = records || missing ? LoadedFile::usable : LoadedFile::damaged;
+  return std::make_shared<WindowStateStore>(path, std::move(records).value_or(WindowStateStore::Records{}), loaded);
 }
 
 Status load_window_state(App& app) {

@@ -33,11 +33,13 @@ bool is_restorable_record(const WindowRecord& record);
 WindowStateStore::Records keep_restorable_records(const std::vector<WindowRecord>& stored);
 
 // The records to restore from the bytes of a file; none when the file is not a
-// StateFile of version 1.
-WindowStateStore::Records restorable_records_from(std::string_view bytes);
+// StateFile of version 1 (an empty map when it is one with nothing to restore).
+std::optional<WindowStateStore::Records> restorable_records_from(std::string_view bytes);
 
 // Reads the file at `path` (none when it cannot be read) and creates the store
-// with the records to restore. Writes nothing and reports nothing.
+// with the records to restore. Writes nothing and reports nothing; a file that
+// is present but gives no StateFile of this version is kept beside itself
+// ("window-state.json.unreadable-…") before the store's first save.
 std::shared_ptr<WindowStateStore> load_window_state(const std::filesystem::path& path);
 
 // Smaller saved windows come back this large (physical pixels).

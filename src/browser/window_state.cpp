@@ -64,19 +64,21 @@ Result<WindowRecord> read_record(const json::Value& value) {
   return r;
 }
 
-// Encodes the state and replaces the file; the caller holds `write_lock`.
-Status write_state(const std::filesystem::path& path, const StateFile& file) {
+// Encodes the state and replaces the file; the caller holds `write_lock`,
+// whose keeper first keeps a damaged file's bytes.
+Status write_state(const std::filesystem::path& path, const StateFile& file, DamagedFileKeeper& keeper) {
   std::string bytes = TRY(encode_window_state(file));
+  TRY(keeper.keep_before_replace(path));
   return write_file_atomically(path, bytes);
 }
 
 }  // namespace
 
-WindowStateStore::WindowStateStore(std::filesystem::path path, Records records)
+WindowStateStore::WindowStateStore(std::filesystem::path path, Records records, LoadedFile loaded)
     : m_path(std::move(path)),
       m_records(std::string(kRecordsUnusable), std::move(records)),
       m_save_generations(std::string(kGenerationsUnusable)),
-      m_write_lock(std::string(kWriteLockUnusable)) {}
+      m_write_lock(std::string(kWriteLockUnusable), DamagedFileKeeper(loaded)) {}
 
 void WindowStateStore::poison_for_testing(Lock lock) {
   switch (lock) {
@@ -114,7 +116,7 @@ Status save_window_state(WindowStateStore& store) {
     auto records = TRY(store.lock_window_states());
     file = state_file_of(*records);
   }
-  return write_state(store.path(), file);
+  return write_state(store.path(), file, *write_lock);
 }
 
 Status update_window_state_settings(WindowStateStore& store, uint64_t id, const WindowSettingsUpdate& update) {
@@ -128,7 +130,7 @@ Status update_window_state_settings(WindowStateStore& store, uint64_t id, const 
   if (update.zoom) record.zoom = *update.zoom;
   if (update.always_on_top) record.always_on_top = *update.always_on_top;
   if (update.hide_mode) record.hide_mode = *update.hide_mode;
-  Status written = write_state(store.path(), state_file_of(*records));
+  Status written = write_state(store.path(), state_file_of(*records), *write_lock);
   // A rejected value must not reach the file through a later save either.
   if (!written) record = before;
   return written;

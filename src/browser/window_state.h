@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/files.h"
 #include "base/guarded.h"
 #include "base/json/read.h"
 #include "base/result.h"
@@ -80,7 +81,9 @@ class WindowStateStore : public std::enable_shared_from_this<WindowStateStore> {
   using Records = std::map<uint64_t, WindowRecord>;
   using RecordsGuard = Guarded<Records>::Guard;
 
-  WindowStateStore(std::filesystem::path path, Records records);
+  // `loaded` says whether start found a damaged file in its place, whose bytes
+  // are kept beside it before the first save replaces it.
+  WindowStateStore(std::filesystem::path path, Records records, LoadedFile loaded = LoadedFile::usable);
   WindowStateStore(const WindowStateStore&) = delete;
   WindowStateStore& operator=(const WindowStateStore&) = delete;
 
@@ -110,8 +113,9 @@ class WindowStateStore : public std::enable_shared_from_this<WindowStateStore> {
   Guarded<Records> m_records;
   // The debounce generation of each browser; an entry, once made, stays.
   Guarded<std::unordered_map<uint64_t, uint64_t>> m_save_generations;
-  // Serialises every write of the file.
-  Guarded<std::monostate> m_write_lock;
+  // Serialises every write of the file, and guards what the file on the disk
+  // still needs before it is replaced.
+  Guarded<DamagedFileKeeper> m_write_lock;
   std::atomic<bool> m_exiting{false};
 };
 

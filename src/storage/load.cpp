@@ -167,7 +167,7 @@ std::unique_ptr<AppDataStore> load_app_data(const std::filesystem::path& data_fo
   bool migrated = parsed && parsed->version == 1;
 
   AppDataSnapshot snapshot = normalize_app_data(std::move(parsed)).value_or(default_app_data());
-  if (present && !accepted) return std::make_unique<AppDataStore>(path, std::move(snapshot));
+  if (present && !accepted) return std::make_unique<AppDataStore>(path, std::move(snapshot), LoadedFile::damaged);
 
   bool seeded = false;
   if (snapshot.default_bookmarks_seed_version == 0) {

@@ -2,7 +2,8 @@
 
 // Start-up of the data store: whatever "app-data.json" holds becomes a clean
 // snapshot. A damaged or foreign file never stops the start: the program then
-// runs on defaults and leaves the file alone until the user's next change.
+// runs on defaults and leaves the file alone until the user's next change,
+// which first keeps the file's bytes beside it ("app-data.json.unreadable-…").
 
 #include <array>
 #include <filesystem>

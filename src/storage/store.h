@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/files.h"
 #include "base/guarded.h"
 #include "base/result.h"
 #include "base/runtime/serial_queue.h"
@@ -27,10 +28,12 @@ namespace wispane {
 inline constexpr std::string_view app_data_file_name = "app-data.json";
 
 struct AppDataStore {
-  struct NoData {};
-
-  AppDataStore(std::filesystem::path file, AppDataSnapshot data)
-      : path(std::move(file)), snapshot("应用数据不可用", std::move(data)), write_lock("应用数据写入锁不可用") {}
+  // `loaded` says whether start found a damaged file in its place, whose bytes
+  // are kept beside it before the first write replaces it.
+  AppDataStore(std::filesystem::path file, AppDataSnapshot data, LoadedFile loaded = LoadedFile::usable)
+      : path(std::move(file)),
+        snapshot("应用数据不可用", std::move(data)),
+        write_lock("应用数据写入锁不可用", DamagedFileKeeper(loaded)) {}
   AppDataStore(const AppDataStore&) = delete;
   AppDataStore& operator=(const AppDataStore&) = delete;
 
@@ -38,8 +41,9 @@ struct AppDataStore {
   const std::filesystem::path path;
   // The data lock.
   Guarded<AppDataSnapshot> snapshot;
-  // Serialises changes and file writes; guards nothing itself.
-  Guarded<NoData> write_lock;
+  // Serialises changes and file writes, and guards what the file on the disk
+  // still needs before it is replaced.
+  Guarded<DamagedFileKeeper> write_lock;
   // Where changes run off the main thread, one after the other in the order asked.
   SerialQueue writes;
 };
@@ -57,8 +61,10 @@ Result<AppSettings> read_app_settings(AppDataStore& store);
 // a failure the temporary file is removed and the target is as it was.
 Status write_app_data(const std::filesystem::path& path, std::string_view bytes);
 
-// Encodes `snapshot` and writes it to `path`.
-Status store_app_data(const std::filesystem::path& path, const AppDataSnapshot& snapshot);
+// Encodes `snapshot` and writes it to `path`; with a keeper (held under the
+// write lock), a damaged file's bytes are kept before the write replaces them.
+Status store_app_data(const std::filesystem::path& path, const AppDataSnapshot& snapshot,
+                      DamagedFileKeeper* keeper = nullptr);
 
 // The change protocol. `change(AppDataSnapshot&)` edits the snapshot and answers
 // the command's reply or an error text (a Result). It runs on a copy taken under
@@ -78,7 +84,7 @@ auto save_app_data(AppDataStore& store, Change&& change) -> std::invoke_result_t
   }
   Reply reply = change(working);
   if (!reply) return reply;
-  Status stored = store_app_data(store.path, working);
+  Status stored = store_app_data(store.path, working, &**write_guard);
   if (!stored) return Error{stored.error()};
   auto data = lock_app_data(store);
   if (!data) return Error{data.error()};

@@ -79,6 +79,38 @@ TEST_F(FilesTest, ReadOnlyFolderLeavesTargetAndCleansUpPerWriter) {
   EXPECT_EQ(read_file(target).value(), "old");
 }
 
+TEST_F(FilesTest, AKeptCopyHoldsTheOldBytesUnderANameOfItsOwnAndNeverReplacesOne) {
+  using namespace std::chrono;
+  const system_clock::time_point now = sys_days{year{2026} / 12 / 17} + hours(6) + minutes(14) + seconds(51);
+  const fs::path target = m_dir / "app-data.json";
+  const fs::path first = m_dir / "app-data.json.unreadable-20261217-061451";
+  ASSERT_TRUE(write_file_atomic(target, "{\"version\": 2,"));
+  EXPECT_EQ(keep_file_beside(target, now).value(), first);
+  // The copy outlives the replacement of the file.
+  ASSERT_TRUE(write_file_atomic_durable(target, "{}"));
+  EXPECT_EQ(read_file(first).value(), "{\"version\": 2,");
+
+  // A second copy in the same second, and a name already taken by something
+  // else, each get a name of their own; nothing earlier is touched.
+  ASSERT_TRUE(write_file_atomic(m_dir / "app-data.json.unreadable-20261217-061451-3", "someone's"));
+  ASSERT_TRUE(write_file_atomic(target, "second damage"));
+  EXPECT_EQ(keep_file_beside(target, now).value(), fs::path(first.string() + "-2"));
+  ASSERT_TRUE(write_file_atomic(target, "third damage"));
+  EXPECT_EQ(keep_file_beside(target, now).value(), fs::path(first.string() + "-4"));
+  EXPECT_EQ(read_file(first).value(), "{\"version\": 2,");
+  EXPECT_EQ(read_file(first.string() + "-2").value(), "second damage");
+  EXPECT_EQ(read_file(first.string() + "-3").value(), "someone's");
+  EXPECT_EQ(read_file(first.string() + "-4").value(), "third damage");
+
+  // No file, nothing to keep; a folder in the file's place cannot be kept.
+  EXPECT_EQ(keep_file_beside(m_dir / "none.json", now).value(), std::nullopt);
+  fs::create_directory(m_dir / "folder.json");
+  auto folder = keep_file_beside(m_dir / "folder.json", now);
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error(), "Is a directory (os error 21)");
+  EXPECT_FALSE(fs::exists(m_dir / "folder.json.unreadable-20261217-061451"));
+}
+
 // A full disk: a tiny tmpfs filled up, where the test may mount one.
 TEST_F(FilesTest, FullDiskKeepsTheOldContent) {
   fs::path mnt = m_dir / "tiny";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,6 +119,77 @@ TEST_F(LoadWindowStateTest, AMissingOrUnreadableFileGivesNoRecordsAndNoFile) {
   fs::create_directory(m_path);  // cannot be read as a file
   EXPECT_TRUE(window_state_snapshot(*load_window_state(m_path)).value().empty());
   EXPECT_EQ(m_lines, 0);
+}
+
+// The copies kept beside "window-state.json", by name.
+std::vector<fs::path> kept_copies(const fs::path& folder) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().starts_with("window-state.json.unreadable-")) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+const WindowRecord kNewWindow{1, "https://new.example/", 10, 20, 920, 620, 1.0, 1.0, true, HideMode::none};
+
+// A damaged file restores nothing, as ever; the first save (a new window)
+// keeps its bytes beside it before replacing it, once per damaged start.
+TEST_F(LoadWindowStateTest, ADamagedFileIsKeptBesideItBeforeTheFirstSaveReplacesIt) {
+  const std::string good = read_file(fs::path(WISPANE_TEST_DATA) / "window-state" / "two-windows.json").value();
+  std::string invalid_utf8 = good;
+  invalid_utf8.replace(invalid_utf8.find("news"), 4, "n\xFFws");
+  struct Case {
+    const char* kind;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"invalid UTF-8", invalid_utf8},
+      {"wrong type", read_file(fs::path(WISPANE_TEST_DATA) / "window-state" / "wrong-type.json").value()},
+      {"byte-order mark", "\xEF\xBB\xBF" + good},
+      {"trailing text", good + "x"},
+      {"foreign version", read_file(fs::path(WISPANE_TEST_DATA) / "window-state" / "version-2.json").value()},
+  };
+  for (const Case& c : cases) {
+    for (size_t start = 1; start <= 2; ++start) {
+      ASSERT_TRUE(write_file_atomic(m_path, c.bytes));
+      auto store = load_window_state(m_path);
+      EXPECT_TRUE(window_state_snapshot(*store).value().empty()) << c.kind;
+      EXPECT_EQ(kept_copies(m_dir).size(), start - 1) << c.kind << ": nothing is kept before a save";
+      ASSERT_TRUE(upsert_window_state(*store, kNewWindow)) << c.kind;
+      ASSERT_TRUE(save_window_state(*store)) << c.kind;  // the second save keeps nothing more
+      const auto copies = kept_copies(m_dir);
+      ASSERT_EQ(copies.size(), start) << c.kind;
+      for (const fs::path& copy : copies) EXPECT_EQ(read_file(copy).value(), c.bytes) << c.kind;
+      EXPECT_EQ(decode_window_state(read_file(m_path).value())->windows, std::vector<WindowRecord>{kNewWindow})
+          << c.kind;
+    }
+    for (const fs::path& copy : kept_copies(m_dir)) fs::remove(copy);
+  }
+  EXPECT_EQ(m_lines, 0);
+}
+
+// A file of this version is usable even when the limits drop records from it:
+// those records are replaced without a copy, as are a missing file's.
+TEST_F(LoadWindowStateTest, AUsableFileIsReplacedWithoutACopy) {
+  for (const char* fixture : {"skipped-records.json", "seven-records.json", "empty-windows.json"}) {
+    load_fixture(fixture);
+    ASSERT_TRUE(upsert_window_state(*load_window_state(m_path), kNewWindow)) << fixture;
+    EXPECT_TRUE(kept_copies(m_dir).empty()) << fixture;
+  }
+  fs::remove(m_path);
+  ASSERT_TRUE(upsert_window_state(*load_window_state(m_path), kNewWindow));
+  EXPECT_TRUE(kept_copies(m_dir).empty());
+}
+
+// When the damaged file cannot be kept, no save replaces it: a new window's
+// record is refused (so its window is not built) rather than the file lost.
+TEST_F(LoadWindowStateTest, ADamagedFileThatCannotBeKeptIsNotReplaced) {
+  fs::create_directory(m_path);
+  auto store = load_window_state(m_path);
+  EXPECT_EQ(upsert_window_state(*store, kNewWindow).error(), "无法保留损坏的数据文件：Is a directory (os error 21)");
+  EXPECT_TRUE(fs::is_directory(m_path));
+  EXPECT_EQ(m_lines, 1);
 }
 
 TEST_F(LoadWindowStateTest, ALoadedFileSavesAndLoadsAgainToTheSameRecords) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -62,6 +63,101 @@ TEST_F(LoadTest, UnusableFilesGiveDefaultsAndStayByteForByte) {
   EXPECT_TRUE(fs::is_directory(file()));
   set_diagnostic_sink_for_testing(nullptr, nullptr);
   EXPECT_TRUE(lines.empty());
+}
+
+// The copies kept beside "app-data.json", by name.
+std::vector<fs::path> kept_copies(const fs::path& folder) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().starts_with("app-data.json.unreadable-")) out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Status pick_google(AppDataSnapshot& s) {
+  s.settings.search_engine = SearchEngine::google;
+  return ok();
+}
+
+// One damaged byte in a file full of the user's data: the start runs on the
+// defaults as ever, and the first change keeps the damaged bytes beside the
+// file before it replaces it.
+TEST_F(LoadTest, ADamagedFileIsKeptBesideItBeforeTheFirstChangeReplacesIt) {
+  std::vector<std::string> lines;
+  set_diagnostic_sink_for_testing(
+      [](std::string_view line, void* out) { static_cast<std::vector<std::string>*>(out)->emplace_back(line); },
+      &lines);
+  const std::string good = app_data_fixture("small.json");
+  auto replaced = [&](std::string_view from, std::string_view to) {
+    std::string bytes = good;
+    const size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return bytes.replace(at, from.size(), to);
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"invalid UTF-8", replaced("工作", "\xFF")},
+      {"wrong type", replaced(R"("keepRunningAfterLastWindow": false)", R"("keepRunningAfterLastWindow": "no")")},
+      {"byte-order mark", "\xEF\xBB\xBF" + good},
+      {"trailing text", good + "\n}"},
+      {"foreign version", replaced(R"("version": 2)", R"("version": 3)")},
+  };
+  for (const auto& [kind, damaged] : cases) {
+    ScratchDir dir;
+    const fs::path path = dir / "app-data.json";
+    // Each damaged start that changes something keeps a copy of its own.
+    for (size_t start = 1; start <= 2; ++start) {
+      ASSERT_TRUE(write_file_atomic(path, damaged));
+      auto store = load_app_data(dir.path());
+      EXPECT_EQ(**lock_app_data(*store), default_app_data()) << kind;
+      EXPECT_EQ(kept_copies(dir.path()).size(), start - 1) << kind << ": nothing is kept before a change";
+      ASSERT_TRUE(save_app_data(*store, pick_google)) << kind;
+      ASSERT_TRUE(save_app_data(*store, pick_google)) << kind;  // the second change keeps nothing more
+      const auto copies = kept_copies(dir.path());
+      ASSERT_EQ(copies.size(), start) << kind;
+      for (const fs::path& copy : copies) EXPECT_EQ(read_file(copy).value(), damaged) << kind;
+      auto now = decode_app_data(read_file(path).value());
+      ASSERT_TRUE(now) << kind;
+      EXPECT_EQ(now->settings.search_engine, SearchEngine::google) << kind;
+    }
+  }
+  set_diagnostic_sink_for_testing(nullptr, nullptr);
+  EXPECT_TRUE(lines.empty());
+}
+
+// Only a file the start could not use is kept: a usable one, records dropped
+// by their checks or not, is replaced as it always was.
+TEST_F(LoadTest, AUsableFileIsReplacedWithoutACopy) {
+  for (const char* fixture : {"small.json", "duplicates.json", "v1-categories.json"}) {
+    put(fixture);
+    auto store = load_app_data(m_dir.path());
+    ASSERT_TRUE(save_app_data(*store, pick_google)) << fixture;
+    EXPECT_TRUE(kept_copies(m_dir.path()).empty()) << fixture;
+  }
+}
+
+// A damaged file that cannot be kept is not replaced: the change fails with a
+// text that says why, one line tells the path, and the next change tries again.
+TEST_F(LoadTest, ADamagedFileThatCannotBeKeptIsNotReplaced) {
+  std::vector<std::string> lines;
+  set_diagnostic_sink_for_testing(
+      [](std::string_view line, void* out) { static_cast<std::vector<std::string>*>(out)->emplace_back(line); },
+      &lines);
+  fs::create_directory(file());
+  std::ofstream(file() / "inside") << "x";
+  auto store = load_app_data(m_dir.path());
+  EXPECT_EQ(save_app_data(*store, pick_google).error(), "无法保留损坏的数据文件：Is a directory (os error 21)");
+  EXPECT_EQ(**lock_app_data(*store), default_app_data());
+  EXPECT_TRUE(fs::is_directory(file()));
+  EXPECT_EQ(lines, (std::vector<std::string>{"DAMAGED_FILE_KEEP_ERROR path=" + file().string() +
+                                             " error=Is a directory (os error 21)"}));
+
+  fs::remove_all(file());
+  ASSERT_TRUE(write_file_atomic(file(), "not json"));
+  ASSERT_TRUE(save_app_data(*store, pick_google));
+  ASSERT_EQ(kept_copies(m_dir.path()).size(), 1u);
+  EXPECT_EQ(read_file(kept_copies(m_dir.path())[0]).value(), "not json");
+  set_diagnostic_sink_for_testing(nullptr, nullptr);
 }
 
 TEST_F(LoadTest, AbsentFileIsSeededAndWrittenAtOnce) {
