@@ -47,7 +47,7 @@ WindowSettings browser_window_settings(const BrowserLabels& labels, const Window
 Status register_built_browser(BrowserManager& manager, const BrowserLabels& labels, const Url& url) {
   auto registry = TRY(lock_browser_registry(manager));
   if (registry->reserved_ids.erase(labels.browser_id) == 0) return Error{std::string(kReservationGoneText)};
-  registry->entries.insert_or_assign(labels.browser_id, BrowserEntry::create(labels, url.href()));
+  registry->entries.insert_or_assign(labels.browser_id, BrowserEntry::create(labels, normalized_address(url.href())));
   return ok();
 }
 
@@ -115,7 +115,9 @@ Result<WindowRecord> build_browser_window(App& app, const BrowserLabels& labels,
     record = *saved;
   } else {
     record.id = labels.browser_id;
-    record.url = url.href();
+    // The content view loads `url` as given, credentials and all; what is kept
+    // and answered is the address without its password.
+    record.url = normalized_address(url.href());
     record.x = position.x;
     record.y = position.y;
     record.width = size.width;

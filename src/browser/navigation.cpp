@@ -248,8 +248,10 @@ UrlSchemeClass classify_url_scheme(const Url& url) {
 }
 
 std::string normalized_address(std::string_view text) {
-  if (auto url = Url::parse(text)) return url->href();
-  return std::string(text);
+  auto url = Url::parse(text);
+  if (!url) return std::string(text);
+  url->clear_password();
+  return url->href();
 }
 
 void launch_external_url(App& app, WebView& page, const Url& url) {

@@ -24,8 +24,12 @@ enum class UrlSchemeClass {
 // Exact on the scheme as the parser gives it (lower case).
 UrlSchemeClass classify_url_scheme(const Url& url);
 
-// The parser's serialisation of an address the framework reports, or the text
-// itself when the parser rejects it (such a text never equals a parsed one).
+// An address as the program keeps and shows it: the parser's serialisation
+// without the password (the user name stays), or the text itself when the
+// parser rejects it (such a text never equals a parsed one). Every address the
+// engine reports goes through here before it reaches the registry, the saved
+// window, the history, the toolbar or the clipboard; the engine itself keeps
+// the credentials the user typed for the page's own requests.
 std::string normalized_address(std::string_view text);
 
 // Hands an external-class address from `page` to the system shell, when the

@@ -26,7 +26,9 @@ Result<json::Value> reload_browser(WebView& content) {
 Result<json::Value> navigate_browser(WebView& content, const std::string& url) {
   const Url parsed = TRY(check_browsing_url(url));
   TRY(content.navigate(parsed.href()));
-  return json::Value(parsed.href());
+  // The address field shows the address without its password; the engine
+  // loads the page with it.
+  return json::Value(normalized_address(parsed.href()));
 }
 
 Result<json::Value> copy_browser_url(WebView& content) { return json::Value(TRY(webview_url_text(content))); }

@@ -21,6 +21,10 @@ Result<std::string> validate_stored_url(std::string_view text) {
   std::optional<Url> url = Url::parse(trimmed);
   if (!url) return Error{"网址格式无效"};
   if (!is_web_url(*url)) return Error{"仅支持 HTTP 或 HTTPS 网址"};
+  // NOTE: the stored form drops the password, so the history, the bookmarks
+  // and their icon addresses never hold one in the clear, whatever reached
+  // them (an older file included).
+  url->clear_password();
   return url->href();
 }
 

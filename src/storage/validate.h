@@ -21,7 +21,8 @@ inline constexpr size_t max_category_title_length = 64;
 inline constexpr std::string_view category_title_length_message = "分类名长度必须为 1 到 64 个字符";
 
 // The URL parser's serialisation of the trimmed text, for http and https URLs
-// with a host only.
+// with a host only, without a password: an address's password is never stored
+// (the user name stays).
 Result<std::string> validate_stored_url(std::string_view text);
 
 // The trimmed text, 1 to `largest` code points, without control characters.

@@ -688,6 +688,21 @@ void Url::clear_query() {
   m_query_start = kNone;
 }
 
+void Url::clear_password() {
+  if (m_password_end == m_password_start) return;
+  // The ":" before the password goes with it, and so does the "@" when no
+  // user name is left in front of it.
+  const uint32_t from = m_username_end;
+  const uint32_t removed = m_password_end - from + (m_username_end == m_username_start ? 1 : 0);
+  m_href.erase(from, removed);
+  m_password_start = m_password_end = from;
+  m_host_start -= removed;
+  m_host_end -= removed;
+  m_path_start -= removed;
+  if (m_query_start != kNone) m_query_start -= removed;
+  if (m_fragment_start != kNone) m_fragment_start -= removed;
+}
+
 void Url::clear_fragment() {
   if (m_fragment_start == kNone) return;
   m_href.resize(m_fragment_start);

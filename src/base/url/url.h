@@ -49,6 +49,9 @@ class Url {
   void set_pathname(std::string_view path);
   void clear_query();
   void clear_fragment();
+  // The password setter given the empty string: the password goes, the user
+  // name stays ("http://user:pass@host/" becomes "http://user@host/").
+  void clear_password();
 
   friend bool operator==(const Url& a, const Url& b) { return a.m_href == b.m_href; }
 

@@ -131,6 +131,18 @@ TEST_F(Factory, OpensTheStartPageWithoutAnAddress) {
   EXPECT_TRUE(opened->url.starts_with("https://"));
 }
 
+// The page loads with the credentials the user typed; the launcher's answer,
+// the registry and the saved record keep the address without the password.
+TEST_F(Factory, AnAddressWithAPasswordLoadsWithItAndIsKeptWithout) {
+  auto opened = create_browser_on_main_thread(m_app, "http://user:secret@example.com/p");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(*content_of(1)->url(), "http://user:secret@example.com/p");
+  EXPECT_EQ(opened->url, "http://user@example.com/p");
+  EXPECT_EQ(entry_of(1).url, "http://user@example.com/p");
+  EXPECT_EQ(find_window_state(*m_states, 1)->url, "http://user@example.com/p");
+  EXPECT_EQ(read_file(state_path()).value().find("secret"), std::string::npos);
+}
+
 TEST_F(Factory, RefusesBadAddressesWithoutTakingAnId) {
   EXPECT_EQ(create_browser_on_main_thread(m_app, "ftp://example.com/").error(), "只允许打开 HTTP 或 HTTPS 网页");
   EXPECT_EQ(create_browser_on_main_thread(m_app, "::").error(), "网址格式无效");

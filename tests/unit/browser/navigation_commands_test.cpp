@@ -68,6 +68,17 @@ TEST_F(NavigationCommands, CopyAndCurrentGiveTheSameSerialisedAddress) {
   EXPECT_TRUE(m_shell->opened().empty());
 }
 
+// The engine loads the address with the password the user typed; every
+// answer that shows, copies or hands on the address leaves the password out.
+TEST_F(NavigationCommands, NoAnswerCarriesThePasswordOfTheAddress) {
+  EXPECT_EQ(answer(navigate_browser(*m_content, "http://user:secret@example.org/a")), R"("http://user@example.org/a")");
+  EXPECT_EQ(m_content->url().value(), "http://user:secret@example.org/a");
+  EXPECT_EQ(answer(current_browser_url(*m_content)), R"("http://user@example.org/a")");
+  EXPECT_EQ(answer(copy_browser_url(*m_content)), R"("http://user@example.org/a")");
+  EXPECT_EQ(answer(open_browser_external(m_app, *m_content)), R"("http://user@example.org/a")");
+  EXPECT_EQ(m_shell->opened(), (std::vector<std::string>{"http://user@example.org/a"}));
+}
+
 TEST_F(NavigationCommands, BackAndForwardAnswerWhetherThePageMoved) {
   EXPECT_EQ(answer(go_back_browser(*m_content)), "false");
   ASSERT_TRUE(navigate_browser(*m_content, "https://example.org/"));

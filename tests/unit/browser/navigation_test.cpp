@@ -152,6 +152,27 @@ TEST_F(Navigation, AFinishedLoadIsRecordedToldAndAddedToTheHistory) {
   EXPECT_TRUE(m_content->background_transparent());
 }
 
+// The engine reports the address with the credentials the user typed; none of
+// our bookkeeping keeps the password, and the page names its untitled history
+// entry by the address without it.
+TEST_F(Navigation, APasswordInTheReportedAddressIsKeptNowhere) {
+  const std::string typed = "http://user:secret@127.0.0.1:8080/page?q=1#f";
+  const std::string kept = "http://user@127.0.0.1:8080/page?q=1#f";
+  start(typed);
+  EXPECT_EQ(entry_of(1).url, kept);
+  finish(typed);
+  EXPECT_FALSE(entry_of(1).loading);  // the finish matched its start
+  EXPECT_EQ(entry_of(1).url, kept);
+  ASSERT_EQ(history().size(), 1u);
+  EXPECT_EQ(history()[0].url, kept);
+  EXPECT_EQ(history()[0].title, kept);
+  EXPECT_EQ(find_window_state(*m_states, 1)->url, kept);
+  for (const std::string& script : m_toolbar->scripts()) EXPECT_EQ(script.find("secret"), std::string::npos);
+  m_runtime->advance(1s);
+  EXPECT_EQ(read_file(state_path()).value().find("secret"), std::string::npos);
+  EXPECT_EQ(read_file(m_data->path).value().find("secret"), std::string::npos);
+}
+
 TEST_F(Navigation, APageWithoutATitleIsNamedByItsAddressUntilOneArrives) {
   start("https://b.example/");
   finish("https://b.example/");

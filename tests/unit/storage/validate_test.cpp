@@ -33,6 +33,9 @@ TEST(Validate, StoredUrls) {
          {"https://", "网址格式无效", false},
          {"data:text/plain,x", "仅支持 HTTP 或 HTTPS 网址", false},
          {"https://a.b:8443/p", "https://a.b:8443/p", true},
+         // A password is never stored; the user name stays.
+         {"http://user:secret@a.b/p", "http://user@a.b/p", true},
+         {"https://:secret@a.b:8443/", "https://a.b:8443/", true},
          {"https://" + std::string(4096 - 8, 'a'), "https://" + std::string(4096 - 8, 'a') + "/", true},
          {"https://" + std::string(4097 - 8, 'a'), "网址长度无效", false},
          {"   ", "网址长度无效", false},

@@ -1,5 +1,5 @@
 // The Url interface beyond the conformance vectors: the path replacement the
-// icon address needs, the query and fragment removal, and input that is not
+// icon address needs, the query, fragment and password removal, and input that is not
 // valid UTF-8.
 
 #include <gtest/gtest.h>
@@ -73,6 +73,39 @@ TEST(Url, ClearingTheQueryKeepsTheFragmentAndEmptyPartsStayDistinct) {
   EXPECT_EQ(empty.hash(), "");
   EXPECT_EQ(empty.query(), std::optional<std::string_view>(""));
   EXPECT_EQ(empty.fragment(), std::optional<std::string_view>(""));
+}
+
+TEST(Url, ClearingThePasswordKeepsTheUserNameAndEveryOtherPart) {
+  struct Case {
+    const char* url;
+    const char* href;
+  };
+  const Case cases[] = {
+      {"http://user:secret@host/", "http://user@host/"},
+      {"http://:secret@host/", "http://host/"},
+      {"https://us%20er:p%40ss@Host.EXAMPLE:8443/a/b?q=1#frag", "https://us%20er@host.example:8443/a/b?q=1#frag"},
+      {"http://user:@host/", "http://user@host/"},
+      {"http://user@host/", "http://user@host/"},
+      {"http://host:81/?#", "http://host:81/?#"},
+      {"http://[::1]:8080/x", "http://[::1]:8080/x"},
+      {"mailto:a:b@example.com", "mailto:a:b@example.com"},
+  };
+  for (const Case& c : cases) {
+    Url url = parsed(c.url);
+    const std::string username(url.username());
+    url.clear_password();
+    EXPECT_EQ(url.href(), c.href) << c.url;
+    EXPECT_EQ(url.password(), "") << c.url;
+    EXPECT_EQ(url.username(), username) << c.url;
+    // Every part is still where its offsets say: the result reads back the same.
+    const Url again = parsed(url.href());
+    EXPECT_EQ(url.hostname(), again.hostname()) << c.url;
+    EXPECT_EQ(url.port(), again.port()) << c.url;
+    EXPECT_EQ(url.pathname(), again.pathname()) << c.url;
+    EXPECT_EQ(url.query(), again.query()) << c.url;
+    EXPECT_EQ(url.fragment(), again.fragment()) << c.url;
+    EXPECT_EQ(url.username(), again.username()) << c.url;
+  }
 }
 
 TEST(Url, InvalidUtf8IsReadAsReplacementCharacters) {
