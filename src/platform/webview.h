@@ -133,9 +133,10 @@ class WebView {
   // While on, the views below show through wherever this local page paints
   // nothing; while off, the engine's own background fills those places. On
   // GTK showing through takes the engine's compositing, which costs the view's
-  // web process memory, so a view that needs it only at times turns it on only
-  // then; turning it off takes effect a little later, so that quick changes
-  // back and forth do not make the engine switch each time.
+  // web process memory, so a view starts compositing only when it first shows
+  // through, and then keeps it (the engine does not survive a page leaving
+  // it); turning it off takes effect a little later, so that quick changes
+  // back and forth do not repaint the view each time.
   virtual Status set_see_through(bool on) = 0;
 
   // Whether the user pressed a pointer button or a key in this view within the

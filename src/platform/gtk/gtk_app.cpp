@@ -258,11 +258,19 @@ void GtkApp::on_spare_view_load(WebKitWebView* view, WebKitLoadEvent event, gpoi
 }
 
 GRef<WebKitWebView> GtkApp::take_spare_local_view() {
-  for (auto it = m_spare_local_views.rbegin(); it != m_spare_local_views.rend(); ++it) {
-    if (!it->blank) continue;
-    GRef<WebKitWebView> view = std::move(it->view);
-    m_spare_local_views.erase(std::next(it).base());
-    return view;
+  // A view that composites keeps doing so (GtkWebViewImpl::set_see_through),
+  // so it goes first: a window makes its toolbar, the one page of its own
+  // that composites, before its borders.
+  const auto composites = [this](const SpareView& spare) {
+    return m_see_through_settings && webkit_web_view_get_settings(spare.view.get()) == m_see_through_settings.get();
+  };
+  for (bool want_compositing : {true, false}) {
+    for (auto it = m_spare_local_views.rbegin(); it != m_spare_local_views.rend(); ++it) {
+      if (!it->blank || composites(*it) != want_compositing) continue;
+      GRef<WebKitWebView> view = std::move(it->view);
+      m_spare_local_views.erase(std::next(it).base());
+      return view;
+    }
   }
   return {};
 }
@@ -419,7 +427,8 @@ void GtkApp::start_web_context() {
   if (content_never)
     webkit_settings_set_hardware_acceleration_policy(m_content_settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Without compositing the engine paints a transparent background black, so
-  // a local page that must show what lies below it composites while it does.
+  // a local page that must show what lies below it composites from the first
+  // time it does (GtkWebViewImpl::set_see_through).
   if (m_config.local_page_compositing == Compositing::Never) {
     m_see_through_settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_hardware_acceleration_policy(m_see_through_settings.get(),

@@ -17,9 +17,9 @@ namespace wispane::gtk {
 namespace {
 
 constexpr const char* kWebViewGone = "WebView 已关闭";
-// How long a view that stopped showing through keeps compositing: the toolbar
-// collapses and expands again as the pointer crosses the gaps between its
-// buttons, and each switch of the engine takes a while.
+// How long a view that stopped showing through keeps its clear background:
+// the toolbar collapses and expands again as the pointer crosses the gaps
+// between its buttons, and each change of the background repaints the view.
 constexpr guint kSeeThroughLingerMs = 4000;
 constexpr const char* kHandlerName = "wispane";
 constexpr const char* kImplKey = "wispane-webview";
@@ -656,9 +656,8 @@ void GtkWebViewImpl::leave_with_window() {
   if (m_app.keep_spare_local_view(view.get())) {
     gtk_container_remove(GTK_CONTAINER(m_layout), widget);
     // A kept view starts its next page as a new one would: what this page
-    // changed of it goes back.
+    // changed of it goes back, all but its compositing (see set_see_through).
     m_see_through = false;
-    webkit_web_view_set_settings(view.get(), m_app.settings_for(m_kind));
     const GdkRGBA opaque{1, 1, 1, 1};
     webkit_web_view_set_background_color(view.get(), &opaque);
     webkit_web_view_set_zoom_level(view.get(), 1.0);
@@ -678,7 +677,6 @@ gboolean GtkWebViewImpl::on_see_through_over(gpointer p) {
 void GtkWebViewImpl::end_see_through() {
   if (!m_view || !m_see_through) return;
   m_see_through = false;
-  if (m_app.see_through_settings()) webkit_web_view_set_settings(m_view.get(), m_app.settings_for(m_kind));
   webkit_web_view_set_background_color(m_view.get(), &m_own_background);
 }
 
@@ -854,6 +852,12 @@ Status GtkWebViewImpl::set_see_through(bool on) {
     if (m_see_through) return ok();
     m_see_through = true;
     webkit_web_view_get_background_color(m_view.get(), &m_own_background);
+    // NOTE: once composited, a view stays so for as long as it lives. The
+    // engine's web process does not survive a page that leaves compositing
+    // and is resized within the next few seconds (its discarded compositor is
+    // still asked to draw), and every page of ours shares that process: the
+    // toolbar left it 4 s after folding, and a window resized just then took
+    // the launcher and every toolbar with it.
     if (m_kind == WebViewKind::LocalPage && m_app.see_through_settings())
       webkit_web_view_set_settings(m_view.get(), m_app.see_through_settings());
     const GdkRGBA clear{0, 0, 0, 0};
