@@ -41,6 +41,20 @@ def type_address(p, view, window, selector, address, enters=1):
     desk.x.key(" ".join(["Return"] * enters))
 
 
+def open_toolbar_menu(p, bar, window):
+    """Opens a toolbar's "more" menu (unless it is open) and waits until it shows."""
+    if not p.eval(bar, "document.querySelector('#more-menu').dataset.open === 'true'"):
+        click_element(p, bar, window, "#more-button")
+    desk.wait_until(lambda: p.eval(bar, "document.querySelector('#more-menu').dataset.open === 'true' &&"
+                                        " window.innerHeight > 300"), what="the toolbar's menu to open")
+
+
+def toolbar_button(p, bar, window, button):
+    """Clicks a button of a toolbar's "more" menu, opening the menu first."""
+    open_toolbar_menu(p, bar, window)
+    click_element(p, bar, window, button)
+
+
 def open_from_launcher(p, address, title):
     """Types `address` into the launcher's field and sends it, as a user opens a
     page; answers the new window (desk.Win) once it shows titled `title` and its

@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desk  # noqa: E402
-from addressing import click_element, click_in_content, toolbar, type_address  # noqa: E402
+from addressing import click_element, click_in_content, toolbar, toolbar_button, type_address  # noqa: E402
 
 c = desk.Checks()
 srv = desk.PageServer(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages"))
@@ -65,15 +65,6 @@ def holding(page, title, since):
     c.check(looks()["status"] == "loading", f"{page} is still loading")
 
 
-def toolbar_button(button):
-    """Clicks a button of the toolbar's menu, opening the menu first."""
-    if not p.eval(bar, "document.querySelector('#more-menu').dataset.open === 'true'"):
-        click_element(p, bar, window, "#more-button")
-    desk.wait_until(lambda: p.eval(bar, "document.querySelector('#more-menu').dataset.open === 'true' &&"
-                                        " window.innerHeight > 300"), what="the toolbar's menu to open")
-    click_element(p, bar, window, button)
-
-
 srv.fresh("/held.html")
 
 with desk.Program() as p:
@@ -119,7 +110,7 @@ with desk.Program() as p:
     c.check(desk.stays(lambda: looks()["history"] == earlier, 1.5),
             "the page before keeps its visit and its title while the link loads")
     c.wait(lambda: looks()["record"] == [held], "the record names the linked page while it loads")
-    toolbar_button("#back-button")
+    toolbar_button(p, bar, window, "#back-button")
     want = showing("前页", before, [(before, "前页")] + earlier)
     shows(want, "后退 while the linked page was loading")
     srv.release(IMAGE)
@@ -132,7 +123,7 @@ with desk.Program() as p:
     type_address(p, bar, window, "#toolbar-address", held)
     holding("held.html", "慢页", since)
     pages = srv.asked("/held.html")
-    toolbar_button("#reload-button")
+    toolbar_button(p, bar, window, "#reload-button")
     # The engine may take the image still on its way for the reloaded page too.
     desk.wait_until(lambda: srv.asked("/held.html") > pages, 30, "the page to be asked for again")
     srv.release(IMAGE)

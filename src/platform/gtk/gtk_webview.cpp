@@ -236,6 +236,12 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
   }
   on.connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
   if (self->m_kind == WebViewKind::ContentPage) {
+    // Before every other handler of the page's dialogs: a load the user asked
+    // for comes first.
+    self->m_user_load = std::make_shared<UserLoad>(view);
+    on.connect(widget, "script-dialog", G_CALLBACK(&UserLoad::on_script_dialog), self->m_user_load.get());
+  }
+  if (self->m_kind == WebViewKind::ContentPage) {
     on.connect(widget, "print", G_CALLBACK(&GtkWebViewImpl::on_print), raw);
     on.connect(widget, "authenticate", G_CALLBACK(&GtkWebViewImpl::on_authenticate), raw);
     on.connect(widget, "web-process-terminated", G_CALLBACK(&GtkWebViewImpl::on_process_ended), raw);
@@ -378,6 +384,7 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       load.active = true;
       load.error_page = error_page;
       load.started_url = load.url = url.empty() ? uri : url;
+      if (self->m_user_load) self->m_user_load->load_started();
       if (error_page) return;
       load.cause = self->take_load_cause();
       if (!self->m_handlers.on_page_load) return;
@@ -642,6 +649,7 @@ void GtkWebViewImpl::let_go_of_view() {
   if (!keep) return;
   m_app.forget_webview(m_label);
   m_signals.disconnect_all();
+  if (m_user_load) m_user_load->forget();
   if (m_see_through_end) g_source_remove(std::exchange(m_see_through_end, 0));
   if (m_view.get()) g_object_set_data(G_OBJECT(m_view.get()), kImplKey, nullptr);
   m_view = {};
@@ -697,8 +705,7 @@ Status GtkWebViewImpl::navigate(const std::string& url) {
     const std::string target = resolve_page_url(url);
     supersede_load(target);
     ask_load();
-    webkit_web_view_load_uri(m_view.get(), target.c_str());
-    return ok();
+    return request_load(UserLoad::Kind::Address, target);
   });
 }
 
@@ -707,9 +714,22 @@ Status GtkWebViewImpl::reload() {
     if (!m_view.get()) return Error{kWebViewGone};
     supersede_load({});
     ask_load();
-    webkit_web_view_reload(m_view.get());
-    return ok();
+    return request_load(UserLoad::Kind::Reload, {});
   });
+}
+
+// A page's own request (a pop-up it sends into the view) is no load of the
+// user's: it waits for the page's script like any other.
+Status GtkWebViewImpl::request_load(UserLoad::Kind kind, const std::string& target) {
+  if (m_user_load && !m_page_request) return m_user_load->ask(kind, target);
+  WebKitWebView* view = m_view.get();
+  switch (kind) {
+    case UserLoad::Kind::Address: webkit_web_view_load_uri(view, target.c_str()); break;
+    case UserLoad::Kind::Reload: webkit_web_view_reload(view); break;
+    case UserLoad::Kind::Back: webkit_web_view_go_back(view); break;
+    case UserLoad::Kind::Forward: webkit_web_view_go_forward(view); break;
+  }
+  return ok();
 }
 
 Status GtkWebViewImpl::eval(const std::string& script) {
@@ -885,8 +905,7 @@ Status GtkWebViewImpl::go_back() {
     if (!m_view.get()) return Error{kWebViewGone};
     supersede_load(history_target(m_view.get(), Step::Back));
     ask_load();
-    webkit_web_view_go_back(m_view.get());
-    return ok();
+    return request_load(UserLoad::Kind::Back, {});
   });
 }
 
@@ -895,8 +914,7 @@ Status GtkWebViewImpl::go_forward() {
     if (!m_view.get()) return Error{kWebViewGone};
     supersede_load(history_target(m_view.get(), Step::Forward));
     ask_load();
-    webkit_web_view_go_forward(m_view.get());
-    return ok();
+    return request_load(UserLoad::Kind::Forward, {});
   });
 }
 

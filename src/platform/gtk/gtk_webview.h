@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/gtk/glib_util.h"
+#include "platform/gtk/user_load.h"
 #include "platform/webview.h"
 
 namespace wispane::gtk {
@@ -152,6 +153,9 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // Called before every navigation the framework itself asks the engine for,
   // with the address it goes to (empty for a reload).
   void supersede_load(const std::string& target);
+  // Asks the engine for a load the program asks for: in a content view one the
+  // user asked for goes through m_user_load, so that the page cannot hold it back.
+  Status request_load(UserLoad::Kind kind, const std::string& target);
   void allow(WebKitPolicyDecision* decision, const std::string& uri);
   gboolean decide_response(WebKitPolicyDecision* decision);
   void report_end(const MainFrameLoad& load);
@@ -161,6 +165,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // still, unless the navigation was asked for through the view.
   std::string m_allowed_navigation;
   std::string m_error_page_for;  // the failed address whose error page loads next
+  std::shared_ptr<UserLoad> m_user_load;  // content views only
 };
 
 }  // namespace wispane::gtk
