@@ -29,6 +29,11 @@ constexpr const char* kImplKey = "wispane-webview";
 // own address.
 bool is_about_address(std::string_view uri) { return uri.empty() || uri.rfind("about:", 0) == 0; }
 
+bool is_web_address(std::string_view uri) { return uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0; }
+
+// The engine's own words for a port it keeps from web pages.
+constexpr const char* kRestrictedPortText = "Not allowed to use restricted network port";
+
 enum class Step { Back, Forward };
 
 // The address a step through the view's history goes to ("" when there is none).
@@ -399,6 +404,14 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       if (load.active && !load.error_page && !load.superseded) load.url = uri;
       return;
     case WEBKIT_LOAD_COMMITTED:
+      // The engine refuses an address on a port kept from the web (1, 25,
+      // ...) without a failure: it commits an empty document in its place.
+      // The load failed; the view says so under the address asked for.
+      if (load.active && !load.error_page && !load.superseded && uri == "about:blank" && is_web_address(load.url)) {
+        load.failed = true;
+        self->show_error_page(load.url, kRestrictedPortText);
+        return;
+      }
       if (load.active && !load.error_page && !load.superseded && !is_about_address(uri)) {
         load.url = uri;
         load.follows_document = true;
@@ -432,7 +445,7 @@ void GtkWebViewImpl::report_end(const MainFrameLoad& load) {
   m_handlers.on_page_load(*this, event);
 }
 
-gboolean GtkWebViewImpl::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
+gboolean GtkWebViewImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                                         gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
   if (self->m_load.error_page) return TRUE;  // the error page itself failed: leave it
@@ -440,12 +453,16 @@ gboolean GtkWebViewImpl::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gc
   self->m_load.became_download =
       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
   if (!needs_error_page(error) || !failing_uri) return TRUE;
-  // Our own error page (what the engine would show) so that its load is known
-  // for what it is.
-  self->m_error_page_for = failing_uri;
-  webkit_web_view_load_alternate_html(view, error_page_html(error ? error->message : nullptr).c_str(), failing_uri,
-                                      nullptr);
+  self->show_error_page(failing_uri, error ? error->message : nullptr);
   return TRUE;
+}
+
+// Our own error page (what the engine would show) so that its load is known
+// for what it is.
+void GtkWebViewImpl::show_error_page(const std::string& address, const char* message) {
+  if (!m_view) return;
+  m_error_page_for = address;
+  webkit_web_view_load_alternate_html(m_view.get(), error_page_html(message).c_str(), address.c_str(), nullptr);
 }
 
 void GtkWebViewImpl::on_uri(GObject*, GParamSpec*, gpointer p) {

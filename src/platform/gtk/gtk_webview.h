@@ -156,6 +156,8 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // Asks the engine for a load the program asks for: in a content view one the
   // user asked for goes through m_user_load, so that the page cannot hold it back.
   Status request_load(UserLoad::Kind kind, const std::string& target);
+  // Shows why the load of `address` failed in its place.
+  void show_error_page(const std::string& address, const char* message);
   void allow(WebKitPolicyDecision* decision, const std::string& uri);
   gboolean decide_response(WebKitPolicyDecision* decision);
   void report_end(const MainFrameLoad& load);
