@@ -3,6 +3,7 @@
 // Whole-file reads and the two atomic replacements used by the stores. Both
 // write "<name>.tmp" beside the target, flush it to the disk and rename it over
 // the target, so the target always holds either the old or the new content.
+// Beside them, the keeping of a damaged file's bytes before it is replaced.
 
 #include <chrono>
 #include <cstdint>
@@ -61,8 +62,6 @@ class DamagedFileKeeper {
   explicit DamagedFileKeeper(LoadedFile loaded = LoadedFile::usable) : m_pending(loaded == LoadedFile::damaged) {}
 
   Status keep_before_replace(const std::filesystem::path& target);
-  // True until the damaged file's bytes have been kept.
-  bool pending() const { return m_pending; }
 
  private:
   bool m_pending;
