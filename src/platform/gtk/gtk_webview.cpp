@@ -7,6 +7,7 @@
 #include "platform/gtk/glib_util.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_window.h"
+#include "platform/gtk/print_dialog.h"
 #include "platform/gtk/script_dialog.h"
 #include "platform/gtk/webkit_ref.h"
 #include "platform/invoke.h"
@@ -524,8 +525,9 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
 // The engine's print dialog is modal and the program's own: a remote page opens
 // it only on a press of the user's in the page, one dialog per press, or a page
 // could put it up again each time the user cancels it.
-gboolean GtkWebViewImpl::on_print(WebKitWebView*, WebKitPrintOperation*, gpointer p) {
-  return static_cast<GtkWebViewImpl*>(p)->spend_user_activation() ? FALSE : TRUE;
+gboolean GtkWebViewImpl::on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer p) {
+  if (static_cast<GtkWebViewImpl*>(p)->spend_user_activation()) run_print_dialog(view, operation);
+  return TRUE;
 }
 
 // The engine's sign-in dialog covers the page and shows a text of the page's
