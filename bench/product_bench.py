@@ -165,6 +165,10 @@ def cpu_ticks(pids):
 def process_kind(pid):
     comm = _comm(pid)
     cmd = _cmdline(pid)
+    # The engine's sandbox: bubblewrap around each web process and around its
+    # D-Bus proxy (whose command lines name the process they start).
+    if comm == "bwrap":
+        return "bwrap"
     if "WebKitWebProces" in comm or "WebKitWebProcess" in cmd:
         return "web process"
     if "WebKitNetworkPr" in comm or "WebKitNetworkProcess" in cmd:
@@ -512,8 +516,12 @@ def report(args, results, load):
         peer = col(peer_program, (tags or {}).get(peer_program, peer_tag), key)
         q = ratio(w, peer)
         met = goal_check(med(w)[0], q) if med(w)[0] is not None and q is not None else None
+        ratio_text = '—' if q is None else f'{q:.2f}× {peer_program}'
+        if q is not None and "wispane-before" in progs:
+            qb = ratio(col("wispane-before", (tags or {}).get("wispane-before", sites_tag(sites)), key), peer)
+            ratio_text += '' if qb is None else f' (before: {qb:.2f}×)'
         lines.append(f"| {figure} | {sites} | " + " | ".join(cells) +
-                     f" | {'—' if q is None else f'{q:.2f}× {peer_program}'} | {goal_text} | "
+                     f" | {ratio_text} | {goal_text} | "
                      f"{'—' if met is None else ('yes' if met else 'no')} |")
 
     for sites in ("one", "five"):
