@@ -28,18 +28,33 @@ DANGER_SECONDS = 11
 
 
 def web_processes(p):
-    """{pid: start time} of the program's web processes."""
-    found = {}
-    for pid in desk._run("pgrep", "-P", str(p.pid)).stdout.split():
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if b"WebKitWebProcess" not in f.read():
-                    continue
-            with open(f"/proc/{pid}/stat") as f:
-                found[int(pid)] = int(f.read().rsplit(")", 1)[1].split()[19])
-        except (OSError, IndexError, ValueError):
+    """{pid: start time} of the program's web processes: its descendants
+    (a sandboxed one runs under the sandbox's own processes) that are the
+    engine's web process itself."""
+    parents, starts, programs = {}, {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
             continue
-    return found
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                programs[int(entry)] = os.path.basename(f.read().split(b"\0")[0])
+        except (OSError, IndexError):
+            continue
+        parents[int(entry)], starts[int(entry)] = int(fields[1]), int(fields[19])
+
+    def descends(pid):
+        for _ in range(16):
+            pid = parents.get(pid)
+            if pid == p.pid:
+                return True
+            if pid is None:
+                return False
+        return False
+
+    return {pid: starts[pid] for pid, program in programs.items()
+            if program == b"WebKitWebProcess" and pid in parents and descends(pid)}
 
 
 def own_pages_process(p):
