@@ -22,6 +22,8 @@ constexpr const char* kWebViewGone = "WebView 已关闭";
 // the toolbar collapses and expands again as the pointer crosses the gaps
 // between its buttons, and each change of the background repaints the view.
 constexpr guint kSeeThroughLingerMs = 4000;
+// Far longer than the page of a view of ours takes to answer a key press.
+constexpr gint64 kKeyAnswerMs = 2000;
 constexpr const char* kHandlerName = "wispane";
 constexpr const char* kImplKey = "wispane-webview";
 
@@ -611,7 +613,9 @@ gboolean GtkWebViewImpl::on_button_release(GtkWidget*, GdkEventButton* e, gpoint
 }
 
 gboolean GtkWebViewImpl::on_key_press(GtkWidget*, GdkEventKey*, gpointer p) {
-  static_cast<GtkWebViewImpl*>(p)->note_user_input();
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  self->m_last_key_press = g_get_monotonic_time();
+  self->note_user_input();
   return FALSE;
 }
 
@@ -680,7 +684,14 @@ void GtkWebViewImpl::leave_with_window() {
   GRef<WebKitWebView> view = m_view;
   GtkWidget* widget = GTK_WIDGET(view.get());
   m_signals.disconnect_all();
-  if (m_app.keep_spare_local_view(view.get())) {
+  // NOTE: the engine hands a key press to the page and takes the next one only
+  // once the page has answered the last. A view that leaves its window while
+  // an answer is still on its way (the window closed with Alt+F4) never gets
+  // it, and would take no key again in the next window's toolbar: such a view
+  // goes with its window instead of being kept.
+  const bool key_in_flight =
+      m_last_key_press != 0 && g_get_monotonic_time() - m_last_key_press < kKeyAnswerMs * 1000;
+  if (!key_in_flight && m_app.keep_spare_local_view(view.get())) {
     gtk_container_remove(GTK_CONTAINER(m_layout), widget);
     // A kept view starts its next page as a new one would: what this page
     // changed of it goes back, all but its compositing (see set_see_through).

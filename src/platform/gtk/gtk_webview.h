@@ -128,6 +128,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   GdkRGBA m_own_background{1, 1, 1, 1};
   std::shared_ptr<GtkWebViewImpl> m_self;  // alive until the widget is destroyed
   gint64 m_last_input = 0;                 // monotonic microseconds; 0 before any input
+  gint64 m_last_key_press = 0;             // monotonic microseconds; 0 before any
   gint64 m_spent_input = 0;                // the press last spent by spend_user_activation
   gint64 m_sign_in_granted = 0;  // when a sign-in dialog was last granted without a press; 0 when none is
   bool m_page_request = false;   // a page's own request (a pop-up) is being handled
