@@ -541,14 +541,15 @@ gboolean GtkWebViewImpl::on_print(WebKitWebView* view, WebKitPrintOperation* ope
 
 // The engine's sign-in dialog covers the page and shows a text of the page's
 // (the realm); the rules decide when a remote page may put it up
-// (allow_sign_in) and learn how the user answered it. A request refused is
-// cancelled.
+// (allow_sign_in) and learn how the user answered it. A request refused goes
+// on without credentials, so the page gets the server's own answer (its 401
+// page) as after the user's cancel.
 gboolean GtkWebViewImpl::on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
   UserActionRequest asked{UserActionKind::SignIn};
   asked.sign_in_retry = webkit_authentication_request_is_retry(request) != FALSE;
   if (!self->ask_user_action(asked)) {
-    webkit_authentication_request_cancel(request);
+    webkit_authentication_request_authenticate(request, nullptr);
     return TRUE;
   }
   // The dialog's cancel goes on without credentials too; the engine cancels
@@ -609,9 +610,12 @@ gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialo
   return show_script_dialog(view, dialog, self->m_app.config().product_name) ? TRUE : FALSE;
 }
 
-gboolean GtkWebViewImpl::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {
+// A press counts for the page only where it reached the page itself: the
+// engine shows its dialogs (sign-in, a page's alert) as child widgets of the
+// view, and their buttons' presses come on to the view's own handler.
+gboolean GtkWebViewImpl::on_button_press(GtkWidget* widget, GdkEventButton* e, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  self->m_presses.note_press();
+  if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(e)) == widget) self->m_presses.note_press();
   if (auto window = self->m_window.lock()) window->note_button_press(self->widget(), e);
   return FALSE;
 }
@@ -621,8 +625,10 @@ gboolean GtkWebViewImpl::on_button_release(GtkWidget*, GdkEventButton* e, gpoint
   return FALSE;
 }
 
-gboolean GtkWebViewImpl::on_key_press(GtkWidget*, GdkEventKey*, gpointer p) {
-  static_cast<GtkWebViewImpl*>(p)->m_presses.note_press();
+// Keys come to the view from the focused widget within it: typed into a
+// dialog's field, they are no press in the page.
+gboolean GtkWebViewImpl::on_key_press(GtkWidget* widget, GdkEventKey*, gpointer p) {
+  if (gtk_widget_is_focus(widget)) static_cast<GtkWebViewImpl*>(p)->m_presses.note_press();
   return FALSE;
 }
 
