@@ -28,6 +28,7 @@ namespace {
 constexpr std::string_view kPopupSourceGoneText = "发起弹窗的网页已关闭";
 constexpr std::string_view kHistoryEntryMissingText = "找不到历史记录";
 constexpr std::string_view kDefaultWindowTitle = "Wispane";
+constexpr std::string_view kNoUserActionText = "没有用户操作";
 
 std::string_view state_text(NavigationState state) {
   switch (state) {
@@ -257,8 +258,8 @@ std::string normalized_address(std::string_view text) {
 
 void launch_external_url(App& app, WebView& page, const Url& url) {
   if (classify_url_scheme(url) != UrlSchemeClass::External) return;
-  if (!allow_external_hand_over(page.presses())) return;
-  Status opened = app.state<ShellOpener>().open(url.href());
+  Status opened = allow_external_hand_over(page.presses()) ? app.state<ShellOpener>().open(url.href())
+                                                           : Status(Error{std::string(kNoUserActionText)});
   if (!opened) diag_fields("EXTERNAL_PROTOCOL_ERROR", {{"scheme", url.scheme()}, {"error", opened.error()}});
 }
 

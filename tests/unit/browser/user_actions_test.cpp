@@ -181,7 +181,7 @@ TEST(UserActionRules, AViewWithoutTheHandlerIsRefusedEverything) {
 }
 
 // The press a page needs to hand a link to the system is the short activation
-// browsers give a press.
+// browsers give a press; a refused link says so on standard error.
 class ExternalLinks : public BrowserFixture {};
 
 TEST_F(ExternalLinks, TakeAPressOfTheLastFewSeconds) {
@@ -220,8 +220,12 @@ TEST_F(ExternalLinks, TakeAPressOfTheLastFewSeconds) {
     m_app.clock().advance(1h);  // nothing of the case before is recent
     c.before();
     const size_t before = m_shell->opened().size();
+    m_lines.clear();
     EXPECT_EQ(content->request_navigation("mailto:x@example.com"), NavigationDecision::Cancel) << c.what;
     EXPECT_EQ(m_shell->opened().size() - before, c.opened ? 1u : 0u) << c.what;
+    EXPECT_EQ(m_lines, c.opened ? std::vector<std::string>{}
+                                : std::vector<std::string>{"EXTERNAL_PROTOCOL_ERROR scheme=mailto error=没有用户操作"})
+        << c.what;
   }
 }
 
