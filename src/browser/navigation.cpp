@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "browser/caller_labels.h"
 #include "browser/registry.h"
+#include "browser/user_actions.h"
 #include "browser/webview_ops.h"
 #include "browser/window_state.h"
 #include "platform/shell_open.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr std::string_view kPopupSourceGoneText = "发起弹窗的网页已关闭";
 constexpr std::string_view kHistoryEntryMissingText = "找不到历史记录";
 constexpr std::string_view kDefaultWindowTitle = "Wispane";
+constexpr std::string_view kNoUserActionText = "没有用户操作";
 
 std::string_view state_text(NavigationState state) {
   switch (state) {
@@ -256,8 +258,8 @@ std::string normalized_address(std::string_view text) {
 
 void launch_external_url(App& app, WebView& page, const Url& url) {
   if (classify_url_scheme(url) != UrlSchemeClass::External) return;
-  if (!page.spend_user_activation()) return;
-  Status opened = app.state<ShellOpener>().open(url.href());
+  Status opened = allow_external_hand_over(page.presses()) ? app.state<ShellOpener>().open(url.href())
+                                                           : Status(Error{std::string(kNoUserActionText)});
   if (!opened) diag_fields("EXTERNAL_PROTOCOL_ERROR", {{"scheme", url.scheme()}, {"error", opened.error()}});
 }
 
@@ -374,6 +376,9 @@ WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string
   };
   handlers.on_title_changed = [&app, id](WebView&, const std::string& title) {
     on_document_title_changed(app, id, title);
+  };
+  handlers.on_user_action = [](WebView& page, const UserActionRequest& request) {
+    return decide_user_action(page.presses(), request);
   };
   return handlers;
 }

@@ -35,8 +35,9 @@ std::string normalized_address(std::string_view text);
 // Hands an external-class address from `page` to the system shell, when the
 // user pressed in that page within kUserActivationWindow: one press, one
 // link, so that a page cannot start the mail or phone program over and over
-// on its own. Any other address, and one without such a press, is left alone.
-// A failure is written as "EXTERNAL_PROTOCOL_ERROR scheme={} error={}".
+// on its own (allow_external_hand_over). Any other address is left alone. A
+// failure, and a link without such a press, is written as
+// "EXTERNAL_PROTOCOL_ERROR scheme={} error={}".
 void launch_external_url(App& app, WebView& page, const Url& url);
 
 NavigationDecision on_navigation_request(App& app, WebView& page, std::string_view address);

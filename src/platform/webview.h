@@ -17,6 +17,7 @@
 namespace wispane {
 
 class WebView;
+class PressRecord;
 
 // What a web view shows decides its web process: the program's own pages share
 // one process, each content page gets its own.
@@ -25,8 +26,11 @@ enum class WebViewKind {
   ContentPage,  // a remote site browsed by the user
 };
 
-// How long a press of the user's in a page lets that page do one thing that
-// only the user may start (WebView::spend_user_activation).
+// How long after a press of the user's in a page a load that starts counts as
+// the user's (LoadCause), and the page may hand a link to another program, as
+// browsers hold a page's activation by the user for a few seconds. What the
+// page may do for as long as it is shown after a press (a download, the print
+// dialog, a sign-in dialog) is not timed: see browser/user_actions.
 inline constexpr std::chrono::seconds kUserActivationWindow{10};
 
 // Every main-frame load that is reported as started is reported once more when
@@ -51,7 +55,7 @@ struct KeptPage {
 // press (a script's redirect or reload, a timer, a pop-up it sends into the
 // view). A press counts for one load only, so that a page looping on its own
 // does not pass every step off as the user's; it is its own count, apart from
-// spend_user_activation's, so that the load a download link starts does not
+// the uses of PressRecord, so that the load a download link starts does not
 // use up the press the download needs.
 enum class LoadCause { User, Page };
 
@@ -65,6 +69,26 @@ struct PageLoadEvent {
 // Answer of a navigation handler.
 enum class NavigationDecision { Allow, Cancel };
 
+// What a page asks for that only the user may start; the backend asks the
+// view's on_user_action before it does it.
+enum class UserActionKind {
+  Download,  // the engine is about to save something of the page's
+  Print,     // the page called print(): the print dialog
+  SignIn,    // a server asks for a password: the engine's sign-in dialog
+};
+
+// Whose request a download is.
+enum class DownloadSource {
+  UserLoad,  // the main-frame load the user asked for (LoadCause::User) turned out to be a download
+  Page,      // anything else: a download link, a script's, a main-frame load of the page's own
+};
+
+struct UserActionRequest {
+  UserActionKind kind = UserActionKind::Download;
+  DownloadSource download = DownloadSource::Page;  // Download only
+  bool sign_in_retry = false;  // SignIn only: the server refused the credentials given
+};
+
 struct WebViewHandlers {
   // Every top-level navigation of the view, before it starts. None: allow.
   std::function<NavigationDecision(WebView&, const std::string& url)> on_navigation;
@@ -74,6 +98,8 @@ struct WebViewHandlers {
   std::function<void(WebView&, const std::string& url)> on_new_window;
   std::function<void(WebView&, const PageLoadEvent&)> on_page_load;
   std::function<void(WebView&, const std::string& title)> on_title_changed;
+  // Whether the page may have what it asks for (main thread). None: refused.
+  std::function<bool(WebView&, const UserActionRequest&)> on_user_action;
 };
 
 struct WebViewSettings {
@@ -139,12 +165,9 @@ class WebView {
   // back and forth do not repaint the view each time.
   virtual Status set_see_through(bool on) = 0;
 
-  // Whether the user pressed a pointer button or a key in this view within the
-  // last kUserActivationWindow, by a press not yet spent this way; a true
-  // answer spends it. What a page may do only on the user's behalf, one press
-  // at a time (a download, a link handed to another program, the print
-  // dialog), asks here (main thread).
-  virtual bool spend_user_activation() = 0;
+  // What the user did in this view, as the rules of browser/user_actions read
+  // and spend it (main thread).
+  virtual PressRecord& presses() = 0;
 
   virtual Result<bool> can_go_back() = 0;
   virtual Result<bool> can_go_forward() = 0;

@@ -49,6 +49,14 @@ def open_toolbar_menu(p, bar, window):
                                         " window.innerHeight > 300"), what="the toolbar's menu to open")
 
 
+def close_toolbar_menu(p, bar, window):
+    """Folds a toolbar's "more" menu (when it is open), which lies over the page."""
+    if p.eval(bar, "document.querySelector('#more-menu').dataset.open === 'true'"):
+        click_element(p, bar, window, "#more-button")
+    desk.wait_until(lambda: not p.eval(bar, "document.querySelector('#more-menu').dataset.open === 'true'"),
+                    what="the toolbar's menu to close")
+
+
 def toolbar_button(p, bar, window, button):
     """Clicks a button of a toolbar's "more" menu, opening the menu first."""
     open_toolbar_menu(p, bar, window)

@@ -142,6 +142,16 @@ def desktop_root():
     return os.environ.get("WISPANE_DESKTOP_ROOT") or "/tmp"
 
 
+def downloaded(folder, name):
+    """The content of a finished download in the folder (None while absent or
+    unfinished: the engine writes into "<name>.wkdownload" first)."""
+    path = os.path.join(folder, name)
+    if os.path.exists(path + ".wkdownload") or not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
 class PageServer:
     """A static HTTP server over `directory`; `requests` lists the paths asked
     for, in order. hold(path) keeps the answers to one path back until

@@ -4,7 +4,7 @@ download folder under names of their own ("notes (1).txt" beside an existing
 notes.txt, ".bashrc" as "bashrc", "../../x" as "x"); the files already there and
 in the home folder stay byte for byte; a link the page clicks by itself with no
 click of the user's downloads nothing, and one click of the user's downloads
-one file however many links the page clicks after it; a download that breaks off leaves no file
+five files at most however many links the page clicks after it; a download that breaks off leaves no file
 behind and the older file of that name as it was; a plain link whose answer is a download leaves the window
 on its page: the saved record and the toolbar name the page, and the toolbar is not left loading."""
 import functools
@@ -84,12 +84,7 @@ page = f"http://127.0.0.1:{server.server_address[1]}/download.html"
 
 
 def saved(name):
-    """The content of a finished download in the folder (None while absent or unfinished)."""
-    path = os.path.join(downloads, name)
-    if os.path.exists(path + ".wkdownload") or not os.path.exists(path):
-        return None
-    with open(path, "rb") as f:
-        return f.read()
+    return desk.downloaded(downloads, name)
 
 
 with desk.Program() as p:
@@ -116,12 +111,13 @@ with desk.Program() as p:
     c.equal(sorted(n for n in os.listdir(downloads) if n.startswith("scripted")), [],
             "the link the page clicked by itself downloaded nothing")
 
+    burst = lambda: sorted(n for n in os.listdir(downloads) if n.startswith("burst"))  # noqa: E731
     click_in_content(p, page, window, "#burst")
-    desk.wait_until(lambda: any(saved(n) for n in os.listdir(downloads) if n.startswith("burst")), 40,
-                    "the burst's download")
-    c.check(desk.stays(lambda: len([n for n in os.listdir(downloads) if n.startswith("burst")]) == 1, 3),
-            "one click that makes the page click five download links downloads one file: "
-            f"{sorted(n for n in os.listdir(downloads) if n.startswith('burst'))}")
+    desk.wait_until(lambda: p.eval(page, "document.querySelectorAll('a[download^=burst]').length") == 8, 40,
+                    "the page to click its eight links")
+    c.wait(lambda: burst() == [f"burst{i}.txt" for i in range(5)] and all(map(saved, burst())),
+           "one click that makes the page click eight download links downloads the first five", 40)
+    c.check(desk.stays(lambda: len(burst()) == 5, 2), f"and no more: {burst()}")
 
     click_in_content(p, page, window, "#broken")
     c.check(broken_sent.wait(40 * desk.TIMEOUT_SCALE), "the broken download was under way when it broke off")

@@ -4,7 +4,8 @@ pressed in it, one link per press: a page that sends itself to mailto: and tel:
 addresses, or opens them as pop-ups, with nobody touching it starts nothing; a
 click on a mailto link starts the mail program once with that link; a click
 that makes the page send a burst of links starts it once more, not once per
-link. The page stays where it was throughout."""
+link. Each link refused says so on standard error. The page stays where it was
+throughout."""
 import os
 import sys
 
@@ -39,6 +40,11 @@ def launched():
         return []
 
 
+def refused(scheme):
+    """How many links of `scheme` the program said it refused for want of a press."""
+    return p.stderr_text().count(f"EXTERNAL_PROTOCOL_ERROR scheme={scheme} error=没有用户操作\n")
+
+
 srv = desk.PageServer(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages"))
 address = srv.url("external.html")
 
@@ -49,6 +55,9 @@ with desk.Program() as p:
     p.eval(address, "for (let i = 0; i < 10; i++) setTimeout(() => { location.href = 'mailto:self' + i +"
                     " '@example.com'; window.open('tel:+49' + i); window.open('sms:+49' + i); }, i * 30); true")
     c.check(desk.stays(lambda: launched() == [], 3), "links the page sends by itself start no program")
+    c.wait(lambda: all(refused(s) for s in ("mailto", "tel", "sms")),
+           "and they are refused on standard error with the reason")
+    before_click = refused("mailto") + refused("tel")
 
     click_in_content(p, address, window, "#mail")
     c.wait(lambda: launched() == ["mailto:clicked@example.com"], "a click on the mailto link starts the mail "
@@ -57,6 +66,8 @@ with desk.Program() as p:
     click_in_content(p, address, window, "#burst")
     c.wait(lambda: len(launched()) == 2, "a click that sends a burst of links starts one more")
     c.check(desk.stays(lambda: len(launched()) == 2, 3), "and only one: " + repr(launched()))
+    c.check(refused("mailto") + refused("tel") > before_click, "the burst's other links are refused on standard "
+            "error")
     c.check(launched()[1] in [f"mailto:burst{i}@example.com" for i in range(5)] + ["tel:+4930123"],
             "the one started is one of the burst's links")
     c.equal(p.eval(address, "location.href"), address, "the page stays where it was")

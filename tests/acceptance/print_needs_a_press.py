@@ -1,37 +1,74 @@
 #!/usr/bin/env python3
-"""A page opens the print dialog only when the user pressed in it, one dialog
-per press: a page that calls print() over and over with nobody touching it
-shows no dialog; a click on its print button shows one; once the user cancels
-it, the page's further calls bring none back."""
+"""A page shows the print dialog when the user asked for it: a page the user
+opened that prints itself as it opens shows it once; a click on a page's
+print button shows it, also when the page prints 12 s after the click. A page
+that calls print() again and again cannot keep the user in the dialog: once
+the user closed one, the page's further calls bring none back until the user
+presses in the page again."""
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desk  # noqa: E402
-from addressing import click_in_content, open_from_launcher  # noqa: E402
+from addressing import click_in_content, close_toolbar_menu, toolbar, type_address  # noqa: E402
 
 c = desk.Checks()
 srv = desk.PageServer(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages"))
-address = srv.url("print.html")
+on_load = srv.url("print_on_load.html")
+later = srv.url("print.html")
 
 
 def dialogs():
     return desk.x.windows("^(Print|打印)$", visible_only=True)
 
 
+def close_dialog(shown):
+    desk.x.activate(shown[0].id)
+    desk.x.key("Escape")
+    desk.wait_until(lambda: not dialogs(), what="the dialog to close")
+
+
+def calls():
+    return int(p.eval(on_load, "document.body.dataset.calls || 0"))
+
+
 with desk.Program() as p:
     p.wait_launcher()
-    window = open_from_launcher(p, address, "打印网页")
-    p.eval(address, "setInterval(() => window.print(), 200); true")
-    c.check(desk.stays(lambda: not dialogs(), 3), "print() called by the page itself shows no dialog")
-
-    click_in_content(p, address, window, "#print")
-    shown = c.wait(dialogs, "a click on the page's print button shows the print dialog")
+    launcher = desk.wait_until(lambda: desk.x.windows("^Wispane$", visible_only=True), what="the launcher")[0]
+    type_address(p, desk.LAUNCHER, launcher, "#address-input", on_load)
+    # The page's print() holds its script until the dialog closes.
+    shown = c.wait(dialogs, "a page the user opened that prints itself as it opens shows the print dialog", 40)
     if shown:
-        desk.x.activate(shown[0].id)
-        desk.x.key("Escape")
-        desk.wait_until(lambda: not dialogs(), what="the dialog to close")
-    c.check(desk.stays(lambda: not dialogs(), 3), "once cancelled, the page's further calls bring no dialog back")
+        close_dialog(shown)
+    window = desk.wait_until(lambda: desk.x.windows("^自己打印$", visible_only=True), 40, "the page's window")[0]
+    seen = calls()
+    c.wait(lambda: calls() >= seen + 5, "the page goes on calling print()")
+    c.check(desk.stays(lambda: not dialogs(), 2), "and once the user closed the dialog, none comes back")
+
+    click_in_content(p, on_load, window, "#print")
+    shown = c.wait(dialogs, "a click in the page shows the dialog again")
+    if shown:
+        close_dialog(shown)
+    seen = calls()
+    c.wait(lambda: calls() >= seen + 5, "the page goes on calling print()")
+    c.check(desk.stays(lambda: not dialogs(), 2), "and no dialog comes back after it either")
+
+    type_address(p, toolbar(1), window, "#toolbar-address", later)
+    close_toolbar_menu(p, toolbar(1), window)
+    desk.wait_until(lambda: p.eval(later, "document.readyState") == "complete", 40, "the second page")
+    window = desk.wait_until(lambda: desk.x.windows("^打印网页$", visible_only=True), 40, "its window")[0]
+    # The one dialog this page the user opened may show by itself goes first.
+    p.eval(later, "setTimeout(() => window.print(), 0); true")
+    shown = c.wait(dialogs, "another page the user opened may print once by itself")
+    if shown:
+        close_dialog(shown)
+    click_in_content(p, later, window, "#later")
+    clicked = time.monotonic()
+    shown = c.wait(dialogs, "print() 12 s after the click on the page's button shows the dialog", 12 + 60)
+    c.check(time.monotonic() - clicked >= 11, "the dialog came with the page's late print()")
+    if shown:
+        close_dialog(shown)
     c.check(p.running(), "the program still runs")
 
     desk.tray.activate("退出")

@@ -1,24 +1,27 @@
 #!/usr/bin/env python3
 """A remote page asks the user for a password (the engine's sign-in dialog
 over the page) only when the user asked for what it loads: a page whose
-pieces all answer 401 shows no dialog by itself, however often it asks; a
-click in the page that asks shows one; an address the user opens that answers
-401 shows one, and once the user cancels it, the page that sends itself on to
-the next such address brings no dialog back (each cancel used to bring the
-next, without end). The dialog dims the page, which
-is how a user (and this scenario) sees it."""
+pieces all answer 401 shows no dialog by itself, however often it asks, and
+gets the server's own 401 answers; a click in the page that asks shows one; an
+address the user types whose server asks only 12 s later shows one, and once
+the user cancels it, the page that sends itself on from one such address to
+the next (each showing the server's 401 page) brings no dialog back: the
+click on the dialog's cancel button is no press in the page. The dialog dims
+the page, which is how a user (and this scenario) sees it."""
 import functools
 import http.server
 import os
 import subprocess
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desk  # noqa: E402
-from addressing import click_in_content, open_from_launcher  # noqa: E402
+from addressing import click_in_content, open_from_launcher, type_address  # noqa: E402
 
 PAGE = (0xE8, 0xE0, 0xD0)
+SLOW = 12  # seconds
 c = desk.Checks()
 asked = []
 
@@ -28,7 +31,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        if not self.path.startswith("/locked"):
+        if self.path.startswith("/slow-locked"):
+            time.sleep(SLOW)
+        elif not self.path.startswith("/locked"):
             return super().do_GET()
         asked.append(self.path)
         # The answer to a cancelled sign-in: a page that goes on to the next locked address.
@@ -67,15 +72,19 @@ def screen_rows(x, y, w, h):
             for r in range(height)]
 
 
+def dialog_rows(window, toolbar_height):
+    """The page area's pixels while a dialog shows over it (None otherwise): the
+    dialog is the light box in the middle of the dimmed page."""
+    rows = screen_rows(window.x, window.y + toolbar_height, window.w, window.h - toolbar_height)
+    return rows if rows[len(rows) // 2][window.w // 2] != rows[-10][10] else None
+
+
 def cancel(window, toolbar_height):
-    """Clicks the dialog's Cancel, the left one of its two buttons at its foot:
-    the dialog is the light box over the dimmed page, in the middle of the
-    page's area (found on the screen, as its size follows the page's text)."""
+    """Clicks the dialog's Cancel, the left one of its two buttons at its foot
+    (found on the screen, as the dialog's size follows the page's text)."""
     top = window.y + toolbar_height
     middle_x = window.w // 2
-    # Drawn once the middle of the page's area is no longer dimmed.
-    rows = desk.wait_until(lambda: (lambda r: r[len(r) // 2][middle_x] != r[-10][10] and r)(
-        screen_rows(window.x, top, window.w, window.h - toolbar_height)), what="the dialog drawn")
+    rows = desk.wait_until(lambda: dialog_rows(window, toolbar_height), what="the dialog drawn")
     dimmed = rows[-10][10]
     middle_y = len(rows) // 2
     left = middle_x
@@ -96,6 +105,8 @@ with desk.Program() as p:
     p.eval(address, "setInterval(ask, 200); true")
     c.wait(lambda: len(asked) >= 30, "the page asks for locked pieces again and again")
     c.check(desk.stays(lambda: page_undimmed(window), 2), "and no sign-in dialog comes up by itself")
+    c.equal(p.eval(address, "fetch('/locked/probe').then(r => r.status)"), 401,
+            "a request refused a dialog goes on without credentials: the page gets the server's 401")
 
     p.eval(address, "for (const id of Array(99999).keys()) clearInterval(id); true")
     click_in_content(p, address, window, "#fetch")
@@ -104,17 +115,18 @@ with desk.Program() as p:
     c.wait(lambda: page_undimmed(window), "the user cancels it")
     c.check(desk.stays(lambda: page_undimmed(window), 2), "and no other dialog follows")
 
-    locked = base + "locked?1"
     p.invoke(desk.LAUNCHER, "close_all_browser_windows", {})
-    launcher = desk.x.windows("^Wispane$", visible_only=True)[0].id
-    p.invoke(desk.LAUNCHER, "open_browser", {"url": locked})
+    launcher = desk.x.windows("^Wispane$", visible_only=True)[0]
+    type_address(p, desk.LAUNCHER, launcher, "#address-input", base + "slow-locked?1")
     # Named after no page yet while the dialog is up.
     window = desk.wait_until(lambda: [w for w in desk.x.windows("^(Wispane|锁住)$", visible_only=True)
-                                      if w.id != launcher], 40, "the new window")[0]
-    c.wait(lambda: not page_undimmed(window), "an address the user opens that answers 401 shows the dialog")
+                                      if w.id != launcher.id], 40, "the new window")[0]
+    c.wait(lambda: dialog_rows(window, toolbar_height), "an address the user types whose server asks 12 s later "
+           "shows the dialog", SLOW + 60)
     seen = len(asked)
     cancel(window, toolbar_height)
-    c.wait(lambda: len(asked) > seen, "once cancelled, the page sends itself to the next locked address")
+    c.wait(lambda: len(asked) > seen + 3, "once cancelled, the page sends itself from one locked address to the "
+           "next, each showing its 401 page")
     c.check(desk.stays(lambda: page_undimmed(window), 2), "and no dialog comes back")
 
     desk.tray.activate("退出")

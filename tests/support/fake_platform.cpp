@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/local_origin.h"
+#include "platform/press_record.h"
 
 namespace wispane::fake {
 
@@ -96,8 +97,10 @@ FakeWebView::FakeWebView(FakeApp& app, WebViewSettings settings, std::string win
       m_url(resolve_page_url(settings.url)),
       m_position(position),
       m_size(size),
-      m_invisible(settings.invisible) {
+      m_invisible(settings.invisible),
+      m_presses(app.clock()) {
   m_history.push_back(m_url);
+  m_presses.note_load_asked();  // the view's first page, as a backend loads it
 }
 
 Status FakeWebView::check(const char* operation) {
@@ -116,6 +119,7 @@ Result<std::string> FakeWebView::url() {
 Status FakeWebView::navigate(const std::string& url) {
   TRY(check("navigate"));
   std::lock_guard<std::mutex> lock(m_mutex);
+  m_presses.note_load_asked();
   m_history.resize(m_history_index + 1);
   m_history.push_back(resolve_page_url(url));
   m_history_index = m_history.size() - 1;
@@ -126,6 +130,7 @@ Status FakeWebView::navigate(const std::string& url) {
 Status FakeWebView::reload() {
   TRY(check("reload"));
   std::lock_guard<std::mutex> lock(m_mutex);
+  m_presses.note_load_asked();
   ++m_reloads;
   return ok();
 }
@@ -238,6 +243,7 @@ Result<bool> FakeWebView::can_go_forward() {
 Status FakeWebView::go_back() {
   TRY(check("go_back"));
   std::lock_guard<std::mutex> lock(m_mutex);
+  m_presses.note_load_asked();
   if (m_history_index > 0) m_url = m_history[--m_history_index];
   return ok();
 }
@@ -245,6 +251,7 @@ Status FakeWebView::go_back() {
 Status FakeWebView::go_forward() {
   TRY(check("go_forward"));
   std::lock_guard<std::mutex> lock(m_mutex);
+  m_presses.note_load_asked();
   if (m_history_index + 1 < m_history.size()) m_url = m_history[++m_history_index];
   return ok();
 }
@@ -308,14 +315,10 @@ size_t FakeWebView::pending_clear_data() {
   return m_clear_callbacks.size();
 }
 
-bool FakeWebView::spend_user_activation() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return std::exchange(m_unspent_press, false);
-}
+void FakeWebView::press() { m_presses.note_press(); }
 
-void FakeWebView::press() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_unspent_press = true;
+bool FakeWebView::request_user_action(const UserActionRequest& request) {
+  return m_handlers.on_user_action && m_handlers.on_user_action(*this, request);
 }
 
 NavigationDecision FakeWebView::request_navigation(const std::string& url) {

@@ -23,6 +23,7 @@
 
 #include "base/clock.h"
 #include "platform/app.h"
+#include "platform/press_record.h"
 
 namespace wispane::fake {
 
@@ -72,11 +73,16 @@ class FakeWebView final : public WebView {
   Status go_back() override;
   Status go_forward() override;
   Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
-  bool spend_user_activation() override;
+  PressRecord& presses() override { return m_presses; }
 
   // --- test side ---
-  // A press of the user's in the view, good for one spend_user_activation.
+  // A press of the user's in the page shown, at the app's clock's time. The
+  // fake reports to its PressRecord what a backend reports: the asks of the
+  // operations above and these presses; a test reports loads and pages there
+  // itself (presses().note_page_shown(), ...).
   void press();
+  // Asks the installed on_user_action, as a backend does before it acts.
+  bool request_user_action(const UserActionRequest& request);
   FailurePlan& failures() { return m_failures; }
   std::vector<std::string> scripts();  // every script evaluated, in order
   int reload_count();
@@ -126,8 +132,8 @@ class FakeWebView final : public WebView {
   bool m_opacity_in_view = false;
   double m_view_opacity = 1.0;
   bool m_see_through = false;
-  bool m_unspent_press = false;
   const bool m_invisible;
+  PressRecord m_presses;
   std::vector<std::function<void(Status)>> m_clear_callbacks;
 };
 

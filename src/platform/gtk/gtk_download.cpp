@@ -119,11 +119,11 @@ void on_failed(WebKitDownload* download, GError*, gpointer) {
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   GtkWebViewImpl* view = GtkWebViewImpl::of(webkit_download_get_web_view(download));
   // The engine's own menu offers to download any link of the page, a file: one
-  // too; the address is judged before the press is spent on it.
+  // too; the address is judged before the rules spend a press on it.
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* source = request ? webkit_uri_request_get_uri(request) : nullptr;
   if (!view || view->kind() != WebViewKind::ContentPage || !source || !is_allowed_download_source(source) ||
-      !view->spend_user_activation()) {
+      !view->ask_user_action({UserActionKind::Download, view->take_download_source(source)})) {
     webkit_download_cancel(download);
     return;
   }

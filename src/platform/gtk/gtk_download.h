@@ -9,10 +9,8 @@ namespace wispane::gtk {
 // no file has yet; it never replaces, truncates or deletes a file that was
 // there, and a failed or cancelled one removes only the file it made itself.
 // The program's own pages download nothing, and a content view's download
-// starts only on a press of the user's in it (WebView::spend_user_activation):
-// without one (a page's script clicking its own link) nothing is downloaded,
-// and each press is good for one download, so that one click cannot fill the
-// download folder.
+// starts only when its handler allows it (WebViewHandlers::on_user_action),
+// told whether it is the user's own main-frame load or the page's.
 void watch_downloads(WebKitWebContext* context);
 
 }  // namespace wispane::gtk

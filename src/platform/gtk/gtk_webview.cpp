@@ -167,7 +167,8 @@ GtkWebViewImpl::GtkWebViewImpl(GtkApp& app, const std::string& window_label, Web
       m_window_label(window_label),
       m_kind(settings.kind),
       m_initial_url(resolve_page_url(settings.url)),
-      m_handlers(std::move(settings.handlers)) {}
+      m_handlers(std::move(settings.handlers)),
+      m_presses(system_monotonic_clock()) {}
 
 GtkWebViewImpl::~GtkWebViewImpl() {
   if (m_see_through_end) g_source_remove(m_see_through_end);
@@ -359,6 +360,13 @@ gboolean GtkWebViewImpl::decide_response(WebKitPolicyDecision* decision) {
   const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
   const bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
   if (webkit_response_policy_decision_is_mime_type_supported(response) && !attachment) return FALSE;
+  // The download that starts from this is the load's own: the user's when the
+  // user asked for the load.
+  WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+  const char* request_uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  const char* response_uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+  m_offered_download = OfferedDownload{request_uri ? request_uri : "", response_uri ? response_uri : "",
+                                       m_load.active ? m_load.cause : LoadCause::Page};
   webkit_policy_decision_download(decision);
   return TRUE;
 }
@@ -394,7 +402,7 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       load.started_url = load.url = url.empty() ? uri : url;
       if (self->m_user_load) self->m_user_load->load_started();
       if (error_page) return;
-      load.cause = self->take_load_cause();
+      load.cause = self->m_presses.note_load_started();
       if (!self->m_handlers.on_page_load) return;
       auto keep = self->shared_from_this();
       self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Started, load.started_url, {}, load.cause});
@@ -407,6 +415,8 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       if (load.active && !load.error_page && !load.superseded) load.url = uri;
       return;
     case WEBKIT_LOAD_COMMITTED:
+      // Whatever it is, a new document leaves the page the user pressed in.
+      self->m_presses.note_page_shown();
       // The engine refuses an address on a port kept from the web (1, 25,
       // ...) without a failure: it commits an empty document in its place.
       // The load failed; the view says so under the address asked for.
@@ -422,7 +432,7 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       return;
     case WEBKIT_LOAD_FINISHED: {
       // What the program asked for has loaded; what the page asks for after it is the page's own.
-      self->m_sign_in_granted = 0;
+      if (load.active && !load.error_page) self->m_presses.note_load_ended();
       const MainFrameLoad finished = std::exchange(load, MainFrameLoad{});
       if (finished.active && !finished.error_page) self->report_end(finished);
       return;
@@ -524,56 +534,58 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
   return TRUE;
 }
 
-// The engine's print dialog is modal and the program's own: a remote page opens
-// it only on a press of the user's in the page, one dialog per press, or a page
-// could put it up again each time the user cancels it.
+// The print dialog is modal and the program's own: the rules decide when a
+// remote page may put it up (allow_print).
 gboolean GtkWebViewImpl::on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer p) {
-  if (static_cast<GtkWebViewImpl*>(p)->spend_user_activation()) run_print_dialog(view, operation);
+  if (static_cast<GtkWebViewImpl*>(p)->ask_user_action({UserActionKind::Print})) run_print_dialog(view, operation);
   return TRUE;
 }
 
 // The engine's sign-in dialog covers the page and shows a text of the page's
-// (the realm), and each cancel lets the page's next request that answers 401
-// put up another. A remote page so asks the user for a password only when the
-// user asked for what it loads: a press in the page, or a load the program
-// started (grant_sign_in, until that load has finished), one dialog each; a
-// sign-in the user gave earns one more, for the retry of a wrong password.
-// Everything else is cancelled, and the request goes on without credentials,
-// as after the user's cancel.
+// (the realm); the rules decide when a remote page may put it up
+// (allow_sign_in) and learn how the user answered it. A request refused goes
+// on without credentials, so the page gets the server's own answer (its 401
+// page) as after the user's cancel.
 gboolean GtkWebViewImpl::on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  if (!within_activation_window(self->m_sign_in_granted) && !self->spend_user_activation()) {
-    webkit_authentication_request_cancel(request);
+  UserActionRequest asked{UserActionKind::SignIn};
+  asked.sign_in_retry = webkit_authentication_request_is_retry(request) != FALSE;
+  if (!self->ask_user_action(asked)) {
+    webkit_authentication_request_authenticate(request, nullptr);
     return TRUE;
   }
-  self->m_sign_in_granted = 0;
-  g_signal_connect_object(request, "authenticated", G_CALLBACK(+[](WebKitAuthenticationRequest*, WebKitCredential*,
+  // The dialog's cancel goes on without credentials too; the engine cancels
+  // the request itself when the load goes.
+  g_signal_connect_object(request, "authenticated", G_CALLBACK(+[](WebKitAuthenticationRequest*, WebKitCredential* given,
                                                                     gpointer view) {
-                            if (auto* impl = GtkWebViewImpl::of(WEBKIT_WEB_VIEW(view))) impl->grant_sign_in();
+                            if (auto* impl = GtkWebViewImpl::of(WEBKIT_WEB_VIEW(view)))
+                              impl->m_presses.note_sign_in_answered(given ? SignInAnswer::Credentials
+                                                                          : SignInAnswer::Cancelled);
+                          }),
+                          view, GConnectFlags(0));
+  g_signal_connect_object(request, "cancelled", G_CALLBACK(+[](WebKitAuthenticationRequest*, gpointer view) {
+                            if (auto* impl = GtkWebViewImpl::of(WEBKIT_WEB_VIEW(view)))
+                              impl->m_presses.note_sign_in_answered(SignInAnswer::Cancelled);
                           }),
                           view, GConnectFlags(0));
   return FALSE;  // the engine's dialog
 }
 
-void GtkWebViewImpl::grant_sign_in() {
-  if (!m_page_request) m_sign_in_granted = g_get_monotonic_time();
-}
-
 void GtkWebViewImpl::ask_load() {
-  grant_sign_in();
-  if (!m_page_request) m_load_asked = true;
+  if (!m_page_request) m_presses.note_load_asked();
 }
 
-// NOTE: a load the program asked for that never starts (another place in the
-// same document, an address refused before it loads) leaves its mark for the
-// next load to start, which then counts as the user's: one page load too many
-// is let through that way, while a mark that ran out could cost the user's own
-// load its visit. A press is credited to the first load that starts within
-// kUserActivationWindow of it, so a click on a link counts, and the steps a
-// page then takes on its own (a redirect by script) count as the page's.
-LoadCause GtkWebViewImpl::take_load_cause() {
-  if (std::exchange(m_load_asked, false)) return LoadCause::User;
-  return take_press(m_credited_input) ? LoadCause::User : LoadCause::Page;
+bool GtkWebViewImpl::ask_user_action(const UserActionRequest& request) {
+  if (!m_view || !m_handlers.on_user_action) return false;
+  auto keep = shared_from_this();
+  return m_handlers.on_user_action(*this, request);
+}
+
+DownloadSource GtkWebViewImpl::take_download_source(const std::string& source) {
+  if (!m_offered_download || (source != m_offered_download->request_uri && source != m_offered_download->response_uri))
+    return DownloadSource::Page;
+  const LoadCause cause = std::exchange(m_offered_download, std::nullopt)->cause;
+  return cause == LoadCause::User ? DownloadSource::UserLoad : DownloadSource::Page;
 }
 
 // The engine makes the window full screen itself once these return; the window
@@ -600,9 +612,12 @@ gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialo
   return show_script_dialog(view, dialog, self->m_app.config().product_name) ? TRUE : FALSE;
 }
 
-gboolean GtkWebViewImpl::on_button_press(GtkWidget*, GdkEventButton* e, gpointer p) {
+// A press counts for the page only where it reached the page itself: the
+// engine shows its dialogs (sign-in, a page's alert) as child widgets of the
+// view, and their buttons' presses come on to the view's own handler.
+gboolean GtkWebViewImpl::on_button_press(GtkWidget* widget, GdkEventButton* e, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  self->note_user_input();
+  if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(e)) == widget) self->m_presses.note_press();
   if (auto window = self->m_window.lock()) window->note_button_press(self->widget(), e);
   return FALSE;
 }
@@ -612,26 +627,15 @@ gboolean GtkWebViewImpl::on_button_release(GtkWidget*, GdkEventButton* e, gpoint
   return FALSE;
 }
 
-gboolean GtkWebViewImpl::on_key_press(GtkWidget*, GdkEventKey*, gpointer p) {
+// Keys come to the view from the focused widget within it: typed into a
+// dialog's field, they are no press in the page.
+gboolean GtkWebViewImpl::on_key_press(GtkWidget* widget, GdkEventKey*, gpointer p) {
+  if (!gtk_widget_is_focus(widget)) return FALSE;
   auto* self = static_cast<GtkWebViewImpl*>(p);
   self->m_last_key_press = g_get_monotonic_time();
-  self->note_user_input();
+  self->m_presses.note_press();
   return FALSE;
 }
-
-void GtkWebViewImpl::note_user_input() { m_last_input = g_get_monotonic_time(); }
-
-bool GtkWebViewImpl::within_activation_window(gint64 since) {
-  return since != 0 && g_get_monotonic_time() - since <= kUserActivationWindow.count() * G_USEC_PER_SEC;
-}
-
-bool GtkWebViewImpl::take_press(gint64& taken) {
-  if (!within_activation_window(m_last_input) || taken == m_last_input) return false;
-  taken = m_last_input;
-  return true;
-}
-
-bool GtkWebViewImpl::spend_user_activation() { return take_press(m_spent_input); }
 
 GtkWebViewImpl* GtkWebViewImpl::of(WebKitWebView* view) {
   return view ? static_cast<GtkWebViewImpl*>(g_object_get_data(G_OBJECT(view), kImplKey)) : nullptr;

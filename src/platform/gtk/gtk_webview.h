@@ -4,9 +4,12 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/gtk/glib_util.h"
 #include "platform/gtk/user_load.h"
+#include "platform/press_record.h"
 #include "platform/webview.h"
 
 namespace wispane::gtk {
@@ -44,7 +47,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   Status go_back() override;
   Status go_forward() override;
   Status clear_all_browsing_data(std::function<void(Status)> on_done) override;
-  bool spend_user_activation() override;
+  PressRecord& presses() override { return m_presses; }
 
   GtkWidget* widget() const { return GTK_WIDGET(m_view.get()); }
   // The view behind an engine view of ours; null for any other (or once destroyed).
@@ -56,6 +59,11 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // and unparented, for a page of a later window (GtkApp::keep_spare_local_view).
   // Either way this object is done with the view as if it had been destroyed.
   void leave_with_window();
+  // Asks the view's handler whether the page may have `request` (main thread).
+  bool ask_user_action(const UserActionRequest& request);
+  // Whose request a download of `source` is: the user's main-frame load that
+  // the view just offered as a download, or the page's.
+  DownloadSource take_download_source(const std::string& source);
 
  private:
   GtkWebViewImpl(GtkApp& app, const std::string& window_label, WebViewSettings settings);
@@ -73,26 +81,15 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   static void on_drag_data_received(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint time,
                                     gpointer self);
   bool is_foreign_drag(GdkDragContext* context) const;
-  void note_user_input();
-  // Whether `since` (monotonic microseconds; 0 for never) lies within
-  // kUserActivationWindow of now.
-  static bool within_activation_window(gint64 since);
-  // Takes the latest press for one use counted in `taken` (the press last
-  // taken that way), when it is recent and not taken yet.
-  bool take_press(gint64& taken);
   static void on_title(GObject*, GParamSpec*, gpointer self);
   static gboolean on_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
   static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer self);
   static gboolean on_authenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer self);
   // A load the program asked for (an address the user gave, reload, back,
-  // forward, a window restored) may ask the user for a password once.
-  void grant_sign_in();
-  // A load the program asked for: it may ask for a password (grant_sign_in)
-  // and the next main-frame load to start is the user's (LoadCause::User).
-  // Not while a page's own request (a pop-up) is handled.
+  // forward, a window restored): the next main-frame load to start is the
+  // user's (PressRecord::note_load_asked). Not while a page's own request (a
+  // pop-up) is handled.
   void ask_load();
-  // The cause of the main-frame load starting now; takes what it used.
-  LoadCause take_load_cause();
   static gboolean on_full_screen(WebKitWebView*, gpointer self);
   static gboolean on_full_screen_left(WebKitWebView*, gpointer self);
   static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
@@ -127,13 +124,17 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   guint m_see_through_end = 0;  // the pending end of showing through, if any
   GdkRGBA m_own_background{1, 1, 1, 1};
   std::shared_ptr<GtkWebViewImpl> m_self;  // alive until the widget is destroyed
-  gint64 m_last_input = 0;                 // monotonic microseconds; 0 before any input
-  gint64 m_last_key_press = 0;             // monotonic microseconds; 0 before any
-  gint64 m_spent_input = 0;                // the press last spent by spend_user_activation
-  gint64 m_sign_in_granted = 0;  // when a sign-in dialog was last granted without a press; 0 when none is
-  bool m_page_request = false;   // a page's own request (a pop-up) is being handled
-  bool m_load_asked = false;     // the program asked for a load that has not started yet
-  gint64 m_credited_input = 0;   // the press last credited to a load (take_load_cause)
+  gint64 m_last_key_press = 0;  // monotonic microseconds of the last key handed to the page; 0 before any
+  PressRecord m_presses;
+  bool m_page_request = false;  // a page's own request (a pop-up) is being handled
+  // The main-frame response the view last offered as a download, with the
+  // cause of its load, until the download of it starts.
+  struct OfferedDownload {
+    std::string request_uri;
+    std::string response_uri;
+    LoadCause cause = LoadCause::Page;
+  };
+  std::optional<OfferedDownload> m_offered_download;
 
   // The main frame's load in progress, as it is reported to the handlers: the
   // address it is for follows the load (start, redirects, its committed document

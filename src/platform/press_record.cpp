@@ -1,0 +1,88 @@
+#include "platform/press_record.h"
+
+#include <utility>
+
+namespace wispane {
+
+PressRecord::PressRecord(const MonotonicClock& clock) : m_clock(clock) {}
+
+void PressRecord::note_press() { m_press = Press{m_clock.now(), m_page, false, {}}; }
+
+void PressRecord::note_load_asked() {
+  m_load_asked = true;
+  m_sign_in_cancelled = false;
+}
+
+// NOTE: a load the program asked for that never starts (another place in the
+// same document, an address refused before it loads) leaves its mark for the
+// next load to start, which then counts as the user's: one page load too many
+// is let through that way, while a mark that ran out could cost the user's own
+// load its visit.
+LoadCause PressRecord::note_load_started() {
+  LoadCause cause = LoadCause::Page;
+  if (std::exchange(m_load_asked, false)) {
+    cause = LoadCause::User;
+  } else {
+    m_sign_in_cancelled = false;
+    // A press is credited to the first load that starts within
+    // kUserActivationWindow of it, so a click on a link counts, and the steps
+    // a page then takes on its own (a redirect by script) count as the page's.
+    const auto age = press_age();
+    if (age && *age <= kUserActivationWindow && !m_press->credited_to_load) {
+      m_press->credited_to_load = true;
+      cause = LoadCause::User;
+    }
+  }
+  m_load = Load{true, cause};
+  return cause;
+}
+
+void PressRecord::note_page_shown() {
+  ++m_page;
+  m_page_from_user_load = m_load.active && m_load.cause == LoadCause::User;
+  m_page_uses = {};
+}
+
+void PressRecord::note_load_ended() { m_load = Load{}; }
+
+void PressRecord::note_sign_in_answered(SignInAnswer answer) {
+  if (answer == SignInAnswer::Cancelled) {
+    m_sign_in_cancelled = true;
+    m_credentials_page = 0;
+  } else {
+    m_credentials_page = m_page;
+  }
+}
+
+std::optional<PressRecord::Duration> PressRecord::press_age() const {
+  if (!m_press) return std::nullopt;
+  return m_clock.now() - m_press->at;
+}
+
+bool PressRecord::press_on_page() const { return m_press && m_press->page == m_page; }
+
+unsigned PressRecord::press_uses(PressUse use) const { return m_press ? m_press->uses[index(use)] : 0; }
+
+void PressRecord::spend_press(PressUse use) {
+  if (m_press) ++m_press->uses[index(use)];
+}
+
+bool PressRecord::page_from_user_load() const { return m_page_from_user_load; }
+
+unsigned PressRecord::page_uses(PressUse use) const { return m_page_uses[index(use)]; }
+
+void PressRecord::spend_page(PressUse use) { ++m_page_uses[index(use)]; }
+
+bool PressRecord::user_load_pending() const {
+  return m_load_asked || (m_load.active && m_load.cause == LoadCause::User);
+}
+
+bool PressRecord::sign_in_cancelled_in_load() const { return m_sign_in_cancelled; }
+
+bool PressRecord::take_credentials_given() {
+  const bool given = m_credentials_page != 0 && m_credentials_page == m_page;
+  m_credentials_page = 0;
+  return given;
+}
+
+}  // namespace wispane
