@@ -21,7 +21,9 @@ reloader, spa = srv.url("reloader.html"), srv.url("spa.html")
 
 
 def launcher_rows(p, launcher):
-    """The launcher's 最近访问 list as a user reads it, after pressing its 刷新."""
+    """The launcher's 最近访问 list as a user reads it, after scrolling to it and
+    pressing its 刷新."""
+    p.eval(desk.LAUNCHER, "document.querySelector('#history-tab').scrollIntoView({ block: 'center' }); true")
     click_element(p, desk.LAUNCHER, launcher, "#history-tab")
     return p.eval(desk.LAUNCHER, "[...document.querySelectorAll('#history-list .history-open')]"
                                  ".map((e) => e.textContent)")
@@ -62,7 +64,7 @@ def single_page_app(p, launcher):
     desk.wait_until(lambda: desk.x.title(window.id) == "SPA 20", 30, "the app's last view")
     # Closed at once: its last title may still wait for its write.
     close(p, window)
-    c.wait(lambda: (launcher_rows(p) or [None])[0] == "SPA 20", "the launcher's 最近访问 shows the app's last title", 20)
+    c.wait(lambda: (launcher_rows(p, launcher) or [None])[0] == "SPA 20", "the launcher's 最近访问 shows the app's last title", 20)
     entries = (p.app_data() or {}).get("history", [])
     c.equal([(e["url"], e["title"]) for e in entries[:1]], [(spa, "SPA 20")], "app-data.json holds it")
     return None

@@ -13,8 +13,8 @@ import desk  # noqa: E402
 from addressing import open_from_launcher, toolbar  # noqa: E402
 
 TICKS = 400
-TICKER = ("let tick = 0; const ticker = setInterval(() => { document.title = '%s ' + (++tick);"
-          " if (tick === %d) clearInterval(ticker); }, 5); true")
+TICKER = ("(() => { let tick = 0; const ticker = setInterval(() => { document.title = '%s ' + (++tick);"
+          " if (tick === %d) clearInterval(ticker); }, 5); })(); true")
 
 
 def history_titles(p):
