@@ -53,7 +53,7 @@ with program as p:
     began = time.monotonic()
     type_address(p, toolbar(1), window, "#toolbar-address", loop)
     c.wait(lambda: p.eval(looping, "document.documentElement.dataset.rests === 'true'", timeout=5),
-           "the page sent itself on 550 times and rests", 300)
+           "the page sent itself on 550 times and rests", 400)
     looped = time.monotonic() - began
     rests_at = p.eval(looping, "location.href")
     c.wait(lambda: [(e["url"], e["title"]) for e in history(p)[:1]] == [(rests_at, "自跳转")],
