@@ -4,6 +4,7 @@
 
 #include "base/diag.h"
 #include "browser/auto_hide.h"
+#include "browser/navigation.h"
 #include "browser/window_state.h"
 #include "platform/global_shortcut.h"
 #include "storage/store.h"
@@ -29,8 +30,10 @@ void on_run_event(App& app, RunEvent& event) {
   store.mark_exiting();
   if (auto saved = save_window_state(store); !saved) diag("WINDOW_STATE_EXIT_ERROR", saved.error());
   // The app-data changes still in the write queue (a history entry of a page
-  // that just loaded) reach the disk before the loop ends. The wait is bounded:
-  // a queued change that needs the main thread cannot run while it waits here.
+  // that just loaded, a title held for its write window) reach the disk before
+  // the loop ends. The wait is bounded: a queued change that needs the main
+  // thread cannot run while it waits here.
+  flush_all_held_history(app);
   if (auto* app_data = app.try_state<AppDataStore>()) (void)app_data->writes.wait_idle(kExitWriteWait);
 }
 

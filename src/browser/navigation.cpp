@@ -1,8 +1,10 @@
 #include "browser/navigation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/clock.h"
@@ -46,18 +48,97 @@ std::uint64_t saturating_increment(std::uint64_t value) {
 
 bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
 
-// Hands a history change to the app-data write queue: the page's load or title
-// event returns at once and no frame waits for the disk. The queue keeps the
-// order, so a title always finds the entry of the load before it.
-template <typename Change>
-void queue_history_change(App& app, Change change) {
+// Hands history changes to the app-data write queue as one change: the page's
+// load or title event returns at once and no frame waits for the disk. The
+// queue keeps the order, so a title always finds the entry of the load before
+// it. A failed write of a visit is reported; one of titles alone is dropped.
+void write_history_changes(App& app, std::uint64_t id, std::vector<HistoryChange> changes) {
+  if (changes.empty()) return;
+  const bool visits = std::any_of(changes.begin(), changes.end(),
+                                  [](const HistoryChange& c) { return c.kind == HistoryChange::Kind::Visit; });
   AppDataStore& store = app.state<AppDataStore>();
-  store.writes.post(app.state<Runtime>(), Task([&store, change = std::move(change)]() mutable { change(store); }));
+  store.writes.post(app.state<Runtime>(), Task([&store, id, visits, changes = std::move(changes)] {
+    Status written = save_app_data(store, [&](AppDataSnapshot& data) -> Status {
+      if (!apply_history_changes(data.history, changes)) return Error{std::string(kHistoryEntryMissingText)};
+      return ok();
+    });
+    if (!written && visits) diag_for_browser("HISTORY_RECORD_ERROR", id, written.error());
+  }));
+}
+
+enum class HistoryUrgency {
+  AtOnce,    // a new visit: written now, with whatever the browser holds before it
+  MayWait,   // a title or a looping visit: held while the browser's write window is open
+};
+
+void flush_held_history(App& app, std::uint64_t id);
+
+// Adds a change of the browser's page to what it holds. A change outside an
+// open write window goes at once and opens one; inside, it waits for the
+// window's end, folded into the change before it where that keeps the result.
+void record_history_change(App& app, std::uint64_t id, HistoryChange change, HistoryUrgency urgency) {
+  auto& manager = app.state<BrowserManager>();
+  const auto now = manager.clock().now();
+  std::vector<HistoryChange> due;
+  std::optional<std::chrono::nanoseconds> flush_in;
+  {
+    auto registry = lock_browser_registry(manager);
+    if (!registry) return;
+    // What closed windows left behind, once written, is of no more use.
+    std::erase_if((*registry)->held_history, [&](const auto& held) {
+      return held.second.changes.empty() && !held.second.flush_scheduled &&
+             !(*registry)->entries.contains(held.first);
+    });
+    HeldHistoryWrites& held = (*registry)->held_history[id];
+    hold_history_change(held.changes, std::move(change));
+    if (urgency == HistoryUrgency::AtOnce) {
+      due = std::exchange(held.changes, {});
+    } else if (now >= held.window_end || held.changes.size() >= kHeldHistoryChangesLimit) {
+      due = std::exchange(held.changes, {});
+      held.window_end = now + kHistoryWriteWindow;
+    } else if (!held.flush_scheduled) {
+      held.flush_scheduled = true;
+      flush_in = held.window_end - now;
+    }
+  }
+  write_history_changes(app, id, std::move(due));
+  if (flush_in)
+    app.state<Runtime>().spawn_after(*flush_in, Task([&app, id] { flush_held_history(app, id); }));
+}
+
+// The end of a browser's write window: what it held goes to the disk, and the
+// window stays open another while, so a page that goes on changing its
+// history is written once a window.
+void flush_held_history(App& app, std::uint64_t id) {
+  auto& manager = app.state<BrowserManager>();
+  std::vector<HistoryChange> due;
+  {
+    auto registry = lock_browser_registry(manager);
+    if (!registry) return;
+    auto held = (*registry)->held_history.find(id);
+    if (held == (*registry)->held_history.end()) return;
+    held->second.flush_scheduled = false;
+    due = std::exchange(held->second.changes, {});
+    if (!due.empty()) held->second.window_end = manager.clock().now() + kHistoryWriteWindow;
+    if (!(*registry)->entries.contains(id)) (*registry)->held_history.erase(held);
+  }
+  write_history_changes(app, id, std::move(due));
+}
+
+// A history id that no entry has. Every id drawn later in this run differs by
+// its counter, so the id stays free until its change is written.
+std::string draw_history_id(AppDataStore& store) {
+  auto data = lock_app_data(store);
+  return make_unused_record_id('h', [&](const std::string& candidate) {
+    return data && std::any_of((*data)->history.begin(), (*data)->history.end(),
+                               [&](const HistoryEntry& e) { return e.id == candidate; });
+  });
 }
 
 // The history entry of a finished load: titled with the page's title when one
-// arrived during the load, else with its address.
-void record_visit(App& app, std::uint64_t id) {
+// arrived during the load, else with its address. A looping page's visit goes
+// into the entry `fold_into` (its own newest) instead of a new one.
+void record_visit(App& app, std::uint64_t id, std::optional<std::string> fold_into) {
   auto url_and_title = browser_url_and_title(app.state<BrowserManager>(), id);
   if (!url_and_title) return;
   const std::string& url = url_and_title->first;
@@ -66,27 +147,24 @@ void record_visit(App& app, std::uint64_t id) {
   if (!stored_url) return diag_for_browser("HISTORY_RECORD_ERROR", id, stored_url.error());
   auto stored_title = validate_text(is_blank(title) ? url : title, max_title_length, title_length_message);
   if (!stored_title) return diag_for_browser("HISTORY_RECORD_ERROR", id, stored_title.error());
-  queue_history_change(app, [id, stored_url = std::move(stored_url).value(),
-                             stored_title = std::move(stored_title).value()](AppDataStore& store) mutable {
-    Status recorded = save_app_data(store, [&](AppDataSnapshot& data) -> Status {
-      HistoryEntry entry;
-      entry.id = make_unused_record_id('h', [&](const std::string& candidate) {
-        return std::any_of(data.history.begin(), data.history.end(),
-                           [&](const HistoryEntry& e) { return e.id == candidate; });
-      });
-      entry.visited_at = unix_time_millis();
-      entry.url = std::move(stored_url);
-      entry.title = std::move(stored_title);
-      prepend_history_entry(data.history, std::move(entry));
-      cap_history(data.history);
-      return ok();
-    });
-    if (!recorded) diag_for_browser("HISTORY_RECORD_ERROR", id, recorded.error());
-  });
+  HistoryChange visit{HistoryChange::Kind::Visit, HistoryEntry{}};
+  visit.entry.url = std::move(stored_url).value();
+  visit.entry.title = std::move(stored_title).value();
+  visit.entry.visited_at = unix_time_millis();
+  if (fold_into) {
+    visit.entry.id = std::move(*fold_into);
+    return record_history_change(app, id, std::move(visit), HistoryUrgency::MayWait);
+  }
+  visit.entry.id = draw_history_id(app.state<AppDataStore>());
+  if (auto registry = lock_browser_registry(app.state<BrowserManager>())) {
+    auto entry = (*registry)->entries.find(id);
+    if (entry != (*registry)->entries.end()) entry->second.newest_visit_id = visit.entry.id;
+  }
+  record_history_change(app, id, std::move(visit), HistoryUrgency::AtOnce);
 }
 
-// A title that arrives after the load finished corrects the newest history
-// entry of the page. Every failure is dropped.
+// A title puts itself on the newest history entry of the page's address.
+// Every failure is dropped.
 void retitle_history(App& app, std::uint64_t id, const std::string& title) {
   auto url_and_title = browser_url_and_title(app.state<BrowserManager>(), id);
   if (!url_and_title) return;
@@ -94,16 +172,10 @@ void retitle_history(App& app, std::uint64_t id, const std::string& title) {
   if (!stored_url) return;
   auto stored_title = validate_text(title, max_title_length, title_length_message);
   if (!stored_title) return;
-  queue_history_change(app, [stored_url = std::move(stored_url).value(),
-                             stored_title = std::move(stored_title).value()](AppDataStore& store) {
-    (void)save_app_data(store, [&](AppDataSnapshot& data) -> Status {
-      auto newest = std::find_if(data.history.begin(), data.history.end(),
-                                 [&](const HistoryEntry& e) { return e.url == stored_url; });
-      if (newest == data.history.end()) return Error{std::string(kHistoryEntryMissingText)};
-      newest->title = stored_title;
-      return ok();
-    });
-  });
+  HistoryChange retitle{HistoryChange::Kind::Retitle, HistoryEntry{}};
+  retitle.entry.url = std::move(stored_url).value();
+  retitle.entry.title = std::move(stored_title).value();
+  record_history_change(app, id, std::move(retitle), HistoryUrgency::MayWait);
 }
 
 // The window's saved address follows its page, but only as far as an address
@@ -131,11 +203,7 @@ void on_load_started(App& app, std::uint64_t id, const std::string& address, Loa
     browser.loading = true;
     browser.url = address;
     browser.title.clear();
-    if (cause == LoadCause::User) browser.page_visits_left = kPageVisitsInARow;
-    // A load that will record no visit corrects no entry either: a page that
-    // reloads itself would otherwise rewrite its last recorded entry each time.
-    const bool no_visit = cause == LoadCause::Page && browser.page_visits_left == 0;
-    browser.history_titles_left = no_visit ? 0 : kHistoryTitlesPerLoad;
+    if (cause == LoadCause::User) browser.page_loads.note_user_load();
   }
   record_page_address(app, id, address);
   emit_navigation_state(app, id, NavigationState::Started);
@@ -181,7 +249,7 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
   auto current = content.url();
   if (!current) return;
   const std::string current_address = normalized_address(*current);
-  bool visit = true;
+  std::optional<std::string> fold_into;
   {
     auto registry = lock_browser_registry(app.state<BrowserManager>());
     if (!registry) return;
@@ -191,13 +259,8 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
     if (!accept_finish(browser, address, current_address)) return;
     end_loading(browser);
     browser.url = address;
-    if (cause == LoadCause::Page) {
-      visit = browser.page_visits_left > 0;
-      if (visit)
-        --browser.page_visits_left;
-      else
-        browser.history_titles_left = 0;
-    }
+    const auto now = app.state<BrowserManager>().clock().now();
+    if (cause == LoadCause::Page && browser.page_loads.note_page_load(now)) fold_into = browser.newest_visit_id;
   }
   record_page_address(app, id, address);
   if (auto record = find_window_state(app.state<WindowStateStore>(), id)) {
@@ -207,7 +270,7 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
       diag_for_browser("WINDOW_OPACITY_RESTORE_ERROR", id, applied.error());
   }
   emit_navigation_state(app, id, NavigationState::Finished);
-  if (visit) record_visit(app, id);
+  record_visit(app, id, std::move(fold_into));
 }
 
 // NOTE: a load that ends without its page is not a finish: it records no
@@ -241,6 +304,19 @@ void on_load_failed(App& app, std::uint64_t id, const std::string& address, cons
 }
 
 }  // namespace
+
+void flush_all_held_history(App& app) {
+  auto* manager = app.try_state<BrowserManager>();
+  if (!manager || !app.try_state<AppDataStore>()) return;
+  std::vector<std::pair<std::uint64_t, std::vector<HistoryChange>>> due;
+  {
+    auto registry = lock_browser_registry(*manager);
+    if (!registry) return;
+    for (auto& [id, held] : (*registry)->held_history)
+      if (!held.changes.empty()) due.emplace_back(id, std::exchange(held.changes, {}));
+  }
+  for (auto& [id, changes] : due) write_history_changes(app, id, std::move(changes));
+}
 
 UrlSchemeClass classify_url_scheme(const Url& url) {
   const std::string_view scheme = url.scheme();
@@ -306,8 +382,7 @@ void on_document_title_changed(App& app, std::uint64_t id, const std::string& ti
       BrowserEntry& browser = entry->second;
       browser.title = title;
       registered = true;
-      retitle = !is_blank(title) && browser.history_titles_left > 0;
-      if (retitle) --browser.history_titles_left;
+      retitle = !is_blank(title);
     }
   }
   if (registered) emit_navigation_state(app, id, NavigationState::Title);

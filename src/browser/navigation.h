@@ -47,21 +47,10 @@ void on_new_window_request(App& app, WebView& page, std::string_view content_lab
 void on_page_load(App& app, std::uint64_t id, WebView& content, const PageLoadEvent& event);
 void on_document_title_changed(App& app, std::uint64_t id, const std::string& title);
 
-// How many title changes of one page load reach its history entry. A page may
-// change its title many times a second for as long as it is open (a ticker, a
-// counter, an animation), and each correction rewrites app-data.json; later
-// titles still name the window and reach the toolbar.
-inline constexpr unsigned kHistoryTitlesPerLoad = 5;
-
-// How many visits a page's own loads (LoadCause::Page: a script's redirect or
-// reload, a timer, a pop-up into the view) record in a row. A page may send
-// itself somewhere new every few milliseconds for as long as it is open, and
-// each visit rewrites app-data.json and pushes one of the user's entries out
-// of the capped history; a redirect chain after a click is a few steps long.
-// A load the user asked for, or one after a press in the page, records its
-// visit and starts the count again. The loads beyond it still reach the
-// toolbar, the window's title and its record.
-inline constexpr unsigned kPageVisitsInARow = 5;
+// Writes what every browser's page still holds for the history (titles and
+// looping visits waiting for their write window) into the app-data write
+// queue: at quit, before the queue is waited for.
+void flush_all_held_history(App& app);
 
 // How long a page load may take before the toolbar hears "timeout".
 inline constexpr std::chrono::seconds kNavigationTimeout{25};

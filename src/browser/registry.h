@@ -17,8 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/guarded.h"
 #include "base/result.h"
+#include "browser/history_writes.h"
 
 namespace wispane {
 
@@ -66,12 +68,11 @@ struct BrowserEntry {
   std::uint64_t navigation_seq = 0;
   std::optional<std::uint64_t> active_navigation;
   std::deque<NavigationStart> recent_navigations;  // oldest first, at most 32
-  // How many more title changes of the page loading or loaded now may still
-  // correct its history entry (each one rewrites app-data.json).
-  unsigned history_titles_left = 0;
-  // How many more of the page's own loads may record a visit before the user
-  // asks for a load or presses in the page again (kPageVisitsInARow).
-  unsigned page_visits_left = 0;
+  // The page's own loads since the user last asked for one, to tell a loop.
+  PageLoadRun page_loads;
+  // The id of the history entry of this window's newest visit: a looping
+  // page's further visits go into it.
+  std::optional<std::string> newest_visit_id;
   bool toolbar_expanded = false;
 
   // A freshly built window: nothing loading yet, toolbar collapsed.
@@ -92,13 +93,16 @@ struct BrowserEntrySummary {
 struct BrowserRegistry {
   std::unordered_map<std::uint64_t, BrowserEntry> entries;
   std::unordered_set<std::uint64_t> reserved_ids;
+  // History changes of a browser's page waiting to be written together. Apart
+  // from the entries: a window that closes still gets its last title written.
+  std::unordered_map<std::uint64_t, HeldHistoryWrites> held_history;
 };
 
 using BrowserRegistryGuard = Guarded<BrowserRegistry>::Guard;
 
 class BrowserManager {
  public:
-  BrowserManager();
+  explicit BrowserManager(const MonotonicClock& clock = system_monotonic_clock());
   BrowserManager(const BrowserManager&) = delete;
   BrowserManager& operator=(const BrowserManager&) = delete;
 
@@ -109,10 +113,14 @@ class BrowserManager {
   // Exclusive access to the entries and reserved ids; "浏览窗口注册表不可用" once poisoned.
   Result<BrowserRegistryGuard> lock_registry() { return m_registry.lock(); }
 
+  // What the timing of the pages' history writes is measured on.
+  const MonotonicClock& clock() const { return m_clock; }
+
   // For tests: makes the registry lock unusable, as a holder that failed would.
   void poison_registry_for_testing() { m_registry.poison_for_testing(); }
 
  private:
+  const MonotonicClock& m_clock;
   std::atomic<std::uint64_t> m_next_browser_id{1};
   Guarded<BrowserRegistry> m_registry;
 };

@@ -2,8 +2,9 @@
 
 // A program with everything a browser window needs, on the fake platform: the
 // registry, the auto-hide bookkeeping, both stores writing into a scratch
-// folder, a manual runtime driven by the fake clock, the shell opener and an
-// exit hook that counts its calls. Diagnostic lines are captured.
+// folder, a manual runtime driven by the fake clock (which the registry and
+// the auto-hide bookkeeping read as well), the shell opener and an exit hook
+// that counts its calls. Diagnostic lines are captured.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,7 +36,7 @@ class BrowserFixture : public ::testing::Test {
     char tmpl[] = "/tmp/wispane-browser-XXXXXX";
     m_dir = ::mkdtemp(tmpl);
     m_app.set_monitors({Monitor{"DP-1", {0, 0}, {1920, 1080}, {0, 0, 1920, 1040}, 1.0}}, 0);
-    m_app.emplace_state<BrowserManager>();
+    m_app.emplace_state<BrowserManager>(m_app.clock());
     m_app.emplace_state<VisibilityController>(m_app.clock());
     m_runtime = std::make_shared<ManualRuntime>(m_app.clock());
     m_app.manage<Runtime>(m_runtime);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 
 #include "browser_fixture.h"
+#include "storage/codec.h"
 
 namespace wispane::testing {
 namespace {
@@ -64,6 +67,22 @@ class Navigation : public BrowserFixture {
       states.push_back(script.substr(at, script.find('"', at) - at));
     }
     return states;
+  }
+  // Closes window `id - 1` and opens window `id` in its place, for the next
+  // case of a table.
+  void replace_window(std::uint64_t id) {
+    ASSERT_TRUE(close_browser_window(m_app, id - 1));
+    open("https://a.example/");
+    m_content = content_of(id);
+  }
+  // The history as the file holds it, when it was written since the last
+  // look; the file is taken away, so that the next look sees later writes only.
+  std::optional<std::vector<HistoryEntry>> take_written_history() {
+    m_runtime->run_due();
+    auto bytes = read_file(m_data->path);
+    if (!bytes) return std::nullopt;
+    fs::remove(m_data->path);
+    return decode_app_data(*bytes).value().history;
   }
   // The history once the queued writes have run.
   std::vector<HistoryEntry> history() {
@@ -202,85 +221,136 @@ TEST_F(Navigation, ATitleChangeCorrectsOnlyTheNewestEntryOfThePage) {
   EXPECT_EQ(history()[1].title, "https://b.example/");
 }
 
-TEST_F(Navigation, APageLoadCorrectsItsHistoryTitleAFewTimesOnly) {
-  auto flood = [&](const std::string& prefix) {
-    for (int i = 0; i < 40; ++i) m_content->emit_title(prefix + std::to_string(i));
-  };
-  start("https://b.example/");
-  finish("https://b.example/");
-  flood("T");
-  EXPECT_EQ(history()[0].title, "T" + std::to_string(kHistoryTitlesPerLoad - 1));
-  EXPECT_EQ(*window_of(1)->title(), "T39");  // the window and the toolbar follow every change
-  EXPECT_NE(m_toolbar->scripts().back().find(R"("title":"T39")"), std::string::npos);
-  // Blank titles spend nothing; the next load of the page has its own corrections.
-  start("https://b.example/");
-  for (int i = 0; i < 3; ++i) m_content->emit_title(" ");
-  finish("https://b.example/");
-  flood("U");
-  ASSERT_EQ(history().size(), 2u);
-  EXPECT_EQ(history()[0].title, "U" + std::to_string(kHistoryTitlesPerLoad - 1));
-  EXPECT_EQ(history()[1].title, "T" + std::to_string(kHistoryTitlesPerLoad - 1));
-}
-
-// A page's own loads record their first few visits after the user's last
-// load or press, and then none until the user asks or presses again; every
-// load still shows in the toolbar and the window's record.
-TEST_F(Navigation, APagesOwnLoadsRecordOnlyTheirFirstFewVisitsInARow) {
+// Every visit is recorded, also of a page's own loads; only a loop faster than
+// anybody reads (more than 20 of the page's own loads within 10 s, the user
+// asking for none) goes on in its own newest entry instead of pushing the
+// user's older entries out. The page the user ends on, with its last title,
+// is always the newest entry.
+TEST_F(Navigation, APagesOwnLoadsRecordEveryVisitUntilTheyLoop) {
   constexpr LoadCause U = LoadCause::User, P = LoadCause::Page;
-  struct Step {
+  struct Run {
     LoadCause cause;
-    bool recorded;
+    std::chrono::milliseconds gap;  // before each of its loads
+    int loads;
   };
-  std::vector<Step> steps;
-  auto add = [&](LoadCause cause, unsigned count, bool recorded) {
-    for (unsigned i = 0; i < count; ++i) steps.push_back({cause, recorded});
+  struct Case {
+    const char* name;
+    std::vector<Run> runs;
+    size_t entries;  // of the page's, beside the user's older ones
   };
-  add(U, 1, true);                   // an address the user gave
-  add(P, kPageVisitsInARow, true);   // a redirect chain, then a loop
-  add(P, 3, false);
-  add(U, 1, true);                   // a press in the page (or a toolbar reload)
-  add(P, kPageVisitsInARow, true);   // starts the count again
-  add(P, 2, false);
-  add(U, 3, true);                   // the user's own loads all count
-  add(P, 1, true);
+  const Case cases[] = {
+      {"a redirect chain of 7 after the user's address", {{U, 0ms, 1}, {P, 50ms, 7}}, 8},
+      {"a page that reloads itself every 2 s", {{U, 0ms, 1}, {P, 2000ms, 40}}, 41},
+      {"exactly 20 own loads within 10 s", {{U, 0ms, 1}, {P, 5ms, 20}}, 21},
+      {"a page looping every 5 ms: 20 visits, then its newest entry goes on", {{U, 0ms, 1}, {P, 5ms, 550}}, 21},
+      {"a loop that rests 10 s records its next visits again", {{U, 0ms, 1}, {P, 5ms, 30}, {P, 10s, 6}}, 27},
+      {"a load the user asks for in a loop starts the count again",
+       {{U, 0ms, 1}, {P, 5ms, 25}, {U, 5ms, 1}, {P, 5ms, 25}}, 42},
+  };
+  std::uint64_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (id > 1) {
+      ASSERT_NO_FATAL_FAILURE(replace_window(id));
+    }
+    std::vector<HistoryEntry> older;
+    for (int i = 0; i < 300; ++i)
+      older.push_back({"h-1-" + std::to_string(i), "https://old.example/" + std::to_string(i), "旧", 1});
+    (*lock_app_data(*m_data))->history = older;
 
-  std::vector<std::string> expected;
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const std::string url = "https://b.example/?n=" + std::to_string(i);
-    start(url, steps[i].cause);
-    m_content->emit_title("第 " + std::to_string(i) + " 页");
-    finish(url, steps[i].cause);
-    if (steps[i].recorded) expected.insert(expected.begin(), url);
-    EXPECT_EQ(entry_of(1).url, url) << i;
-    EXPECT_EQ(find_window_state(*m_states, 1)->url, url) << i;
+    int n = 0;
+    std::string url;
+    for (const Run& run : c.runs) {
+      for (int i = 0; i < run.loads; ++i) {
+        m_runtime->advance(run.gap);
+        url = "https://b.example/?n=" + std::to_string(++n);
+        start(url, run.cause);
+        m_content->emit_title("第 " + std::to_string(n) + " 页");
+        finish(url, run.cause);
+        EXPECT_EQ(find_window_state(*m_states, id)->url, url);
+      }
+    }
+    m_content->emit_title("最后的标题");
+    m_runtime->advance(kHistoryWriteWindow);
+
+    const std::vector<HistoryEntry> now = history();
+    ASSERT_EQ(now.size(), c.entries + older.size());
+    EXPECT_EQ(now[0].url, url);
+    EXPECT_EQ(now[0].title, "最后的标题");
+    EXPECT_TRUE(std::equal(older.begin(), older.end(), now.end() - older.size()));
+    std::set<std::string> ids;
+    for (const HistoryEntry& e : now) ids.insert(e.id);
+    EXPECT_EQ(ids.size(), now.size());
+    ++id;
   }
-  std::vector<std::string> urls;
-  for (const HistoryEntry& e : history()) urls.push_back(e.url);
-  EXPECT_EQ(urls, expected);
-  EXPECT_EQ(toolbar_states().size(), 3 * steps.size());
 }
 
-// A page that reloads itself keeps the entry of its last recorded visit as it
-// was: a load that records no visit corrects no title either.
-TEST_F(Navigation, APageLoadWithoutAVisitLeavesTheHistoryAlone) {
-  const std::string page = "https://b.example/";
-  start(page);
-  finish(page);
-  for (unsigned i = 0; i < kPageVisitsInARow; ++i) {
-    start(page, LoadCause::Page);
-    finish(page, LoadCause::Page);
+// A page's titles reach its entry, the last one winning: the first change at
+// once, the later ones within a second in one write at its end.
+TEST_F(Navigation, TitlesOfAPageAreWrittenTogetherWithinASecond) {
+  using Titles = std::vector<std::pair<std::chrono::milliseconds, std::string>>;
+  struct Case {
+    const char* name;
+    Titles titles;  // when each one arrives
+    Titles writes;  // when the file is written, with the entry's title
+  };
+  Titles ticker;
+  for (int k = 0; k <= 500; ++k) ticker.emplace_back(k * 5ms, "T" + std::to_string(k));
+  Titles burst;
+  for (int k = 1; k <= 20; ++k) burst.emplace_back((k - 1) * 5ms, "A" + std::to_string(k));
+  const Case cases[] = {
+      {"one title goes at once", {{0ms, "A"}}, {{0ms, "A"}}},
+      {"a burst: its first at once, its last at the second's end", burst, {{0ms, "A1"}, {1000ms, "A20"}}},
+      {"titles further apart go at once each", {{0ms, "A"}, {1500ms, "B"}, {3000ms, "C"}},
+       {{0ms, "A"}, {1500ms, "B"}, {3000ms, "C"}}},
+      {"a title a little after the first waits for the second's end", {{0ms, "A"}, {400ms, "B"}},
+       {{0ms, "A"}, {1000ms, "B"}}},
+      {"a ticker every 5 ms for 2.5 s: once a second, ending on its last title", ticker,
+       {{0ms, "T0"}, {1000ms, "T199"}, {2000ms, "T399"}, {3000ms, "T500"}}},
+  };
+  std::uint64_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (id > 1) {
+      ASSERT_NO_FATAL_FAILURE(replace_window(id));
+    }
+    start("https://b.example/");
+    finish("https://b.example/");
+    m_runtime->advance(5s);
+    ASSERT_TRUE(take_written_history());
+
+    const auto begin = m_app.clock().now();
+    Titles writes;
+    auto next = c.titles.begin();
+    for (auto at = 0ms; at <= c.titles.back().first + 2s; at += 5ms) {
+      m_runtime->advance(begin + at - m_app.clock().now());
+      for (; next != c.titles.end() && next->first == at; ++next) m_content->emit_title(next->second);
+      if (auto written = take_written_history()) writes.emplace_back(at, written->at(0).title);
+    }
+    EXPECT_EQ(writes, c.writes);
+    EXPECT_EQ(app_data().history.size(), id);
+    ++id;
   }
-  m_content->emit_title("记下的标题");
-  ASSERT_EQ(history().size(), kPageVisitsInARow + 1);
-  for (const char* title : {"加载中的标题", "加载后的标题"}) {
-    start(page, LoadCause::Page);
-    m_content->emit_title(title);
-    finish(page, LoadCause::Page);
-    m_content->emit_title(std::string(title) + "2");
-  }
-  EXPECT_EQ(history().size(), kPageVisitsInARow + 1);
-  EXPECT_EQ(history()[0].title, "记下的标题");
-  EXPECT_EQ(*window_of(1)->title(), "加载后的标题2");
+}
+
+// The title still held when the window closes or the program quits is written.
+TEST_F(Navigation, AHeldTitleIsWrittenWhenTheWindowClosesOrTheProgramQuits) {
+  start("https://b.example/");
+  finish("https://b.example/");
+  for (const char* title : {"A", "B", "C"}) m_content->emit_title(title);
+  ASSERT_TRUE(close_browser_window(m_app, 1));
+  EXPECT_EQ(history()[0].title, "A");
+  m_runtime->advance(kHistoryWriteWindow);
+  EXPECT_EQ(history()[0].title, "C");
+
+  open("https://a.example/");
+  m_content = content_of(2);
+  start("https://c.example/");
+  finish("https://c.example/");
+  for (const char* title : {"D", "E", "F"}) m_content->emit_title(title);
+  flush_all_held_history(m_app);
+  EXPECT_EQ(history()[0].title, "F");
+  EXPECT_EQ(history()[1].title, "C");
 }
 
 TEST_F(Navigation, AnAddressTooLongForATitleMakesNoEntry) {
