@@ -361,6 +361,18 @@ void emit_navigation_state(App& app, std::uint64_t id, NavigationState state) {
   if (auto toolbar = app.webview(labels->toolbar_label)) (void)toolbar->eval(script);
 }
 
+void emit_current_navigation_state(App& app, std::uint64_t id) {
+  bool loading = false;
+  {
+    auto registry = lock_browser_registry(app.state<BrowserManager>());
+    if (!registry) return;
+    auto entry = (*registry)->entries.find(id);
+    if (entry == (*registry)->entries.end()) return;
+    loading = entry->second.loading;
+  }
+  emit_navigation_state(app, id, loading ? NavigationState::Started : NavigationState::Finished);
+}
+
 WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label) {
   WebViewHandlers handlers;
   handlers.on_navigation = [&app](WebView& page, const std::string& url) {

@@ -152,6 +152,27 @@ TEST_F(Navigation, AFinishedLoadIsRecordedToldAndAddedToTheHistory) {
   EXPECT_TRUE(m_content->background_transparent());
 }
 
+// The toolbar page may come up after its content page has loaded and named
+// itself (a restored window's page served fast): what was sent before it
+// listened went nowhere, so once it has loaded it hears where the page stands.
+TEST_F(Navigation, AToolbarThatHasLoadedHearsWhereItsPageStands) {
+  const std::string toolbar_page = "wispane://localhost/index.html?view=browser&browserId=1";
+  start("https://b.example/page");
+  m_toolbar->emit_page_load(PageLoadKind::Finished, toolbar_page);
+  EXPECT_EQ(m_toolbar->scripts().back(),
+            navigation_state_script(1, NavigationState::Started, "https://b.example/page", ""));
+
+  m_content->emit_title("B 页");
+  finish("https://b.example/page");
+  const size_t told = m_toolbar->scripts().size();
+  m_toolbar->emit_page_load(PageLoadKind::Started, toolbar_page);  // the toolbar page loads again
+  EXPECT_EQ(m_toolbar->scripts().size(), told);
+  m_toolbar->emit_page_load(PageLoadKind::Finished, toolbar_page);
+  EXPECT_EQ(m_toolbar->scripts().back(),
+            navigation_state_script(1, NavigationState::Finished, "https://b.example/page", "B 页"));
+  EXPECT_EQ(history().size(), 1u);  // it is only told: no visit, no record written again
+}
+
 // The engine reports the address with the credentials the user typed; none of
 // our bookkeeping keeps the password, and the page names its untitled history
 // entry by the address without it.
