@@ -153,6 +153,8 @@ WebViewSettings build_content_webview(App& app, const BrowserLabels& labels, con
 
 Status add_toolbar_webview(App& app, const BrowserLabels& labels, Window& window) {
   WebViewSettings settings{labels.toolbar_label, toolbar_page(labels.browser_id), WebViewKind::LocalPage, {}};
+  // Its menu and bubbles reach down over the page (layout_browser_children).
+  settings.shows_through = true;
   // The content page's load starts before the toolbar page is up and may end
   // before it listens, so a toolbar that has loaded hears where things stand.
   settings.handlers.on_page_load = [&app, id = labels.browser_id](WebView&, const PageLoadEvent& event) {

@@ -96,7 +96,8 @@ FakeWebView::FakeWebView(FakeApp& app, WebViewSettings settings, std::string win
       m_url(resolve_page_url(settings.url)),
       m_position(position),
       m_size(size),
-      m_invisible(settings.invisible) {
+      m_invisible(settings.invisible),
+      m_shows_through(settings.shows_through) {
   m_history.push_back(m_url);
 }
 

@@ -87,6 +87,7 @@ class FakeWebView final : public WebView {
   double view_opacity();
   bool see_through();
   bool invisible() const { return m_invisible; }
+  bool shows_through() const { return m_shows_through; }
   // The history list and the index of the current entry.
   std::vector<std::string> history();
   // Sets the URL as a page itself would (a redirect), without a history entry.
@@ -128,6 +129,7 @@ class FakeWebView final : public WebView {
   bool m_see_through = false;
   bool m_unspent_press = false;
   const bool m_invisible;
+  const bool m_shows_through;
   std::vector<std::function<void(Status)>> m_clear_callbacks;
 };
 
