@@ -10,8 +10,9 @@ const SAVED_STATE = native_reply<{ opacity: number; zoom: number; alwaysOnTop: b
   "browser-window-state.json",
 );
 
-function start(answers: Record<string, Answer> = {}, hold: string[] = []) {
+function start(answers: Record<string, Answer> = {}, hold: string[] = [], before_start: () => void = () => {}) {
   load_page("browser", 7);
+  before_start();
   const native = new FakeNative({
     get_app_settings: { themePreference: "light", searchEngine: "google" },
     get_browser_window_state: SAVED_STATE,
@@ -139,6 +140,27 @@ describe("navigation state", () => {
     navigation({ ...detail, state: "loading" });
     expect([$<HTMLInputElement>("#toolbar-address").value, status(), document.title]).toEqual(before);
     expect(document.body.dataset.browserLoadState).toBeUndefined();
+  });
+
+  it("shows the page's title whether its state came before it listened or before the address answer", async () => {
+    const block = () => [$("#toolbar-title").textContent, $("#toolbar-host").textContent, document.title];
+    const { native } = start({}, ["current_browser_url"], () => {
+      Object.assign(document.body.dataset, { browserLoadState: "finished", browserUrl: detail.url, browserTitle: "新闻" });
+    });
+    expect(block()).toEqual(["新闻", "news.test", "新闻 — Wispane"]);
+    native.held("current_browser_url")[0]!.resolve(detail.url);
+    await settle();
+    expect(block()).toEqual(["新闻", "news.test", "新闻 — Wispane"]);
+
+    // The address read after going back is older than the state that came meanwhile.
+    native.answer("go_back_browser", null);
+    click("#back-button");
+    await settle();
+    navigation({ ...detail, state: "finished", url: "https://news.test/b", title: "另一篇" });
+    native.held("current_browser_url")[1]!.resolve("https://news.test/a");
+    await settle();
+    expect(block()).toEqual(["另一篇", "news.test", "另一篇 — Wispane"]);
+    expect($<HTMLInputElement>("#toolbar-address").value).toBe("https://news.test/b");
   });
 
   it("puts a failed action's text into the shown error panel", async () => {

@@ -130,7 +130,7 @@ Result<WindowRecord> build_browser_window(App& app, const BrowserLabels& labels,
   }
 
   auto content = TRY(window->add_child(build_content_webview(app, labels, url), {0, kToolbarHeight}, {1, 1}));
-  TRY(add_toolbar_webview(labels, *window));
+  TRY(add_toolbar_webview(app, labels, *window));
   TRY(add_resize_borders(labels, *window));
   TRY(layout_browser_children(app, labels, *window, std::nullopt, ToolbarState::Collapsed));
   if (saved) {
@@ -151,8 +151,15 @@ WebViewSettings build_content_webview(App& app, const BrowserLabels& labels, con
   return settings;
 }
 
-Status add_toolbar_webview(const BrowserLabels& labels, Window& window) {
+Status add_toolbar_webview(App& app, const BrowserLabels& labels, Window& window) {
   WebViewSettings settings{labels.toolbar_label, toolbar_page(labels.browser_id), WebViewKind::LocalPage, {}};
+  // Its menu and bubbles reach down over the page (layout_browser_children).
+  settings.shows_through = true;
+  // The content page's load starts before the toolbar page is up and may end
+  // before it listens, so a toolbar that has loaded hears where things stand.
+  settings.handlers.on_page_load = [&app, id = labels.browser_id](WebView&, const PageLoadEvent& event) {
+    if (event.kind == PageLoadKind::Finished) emit_current_navigation_state(app, id);
+  };
   TRY(window.add_child(std::move(settings), {0, 0}, {1, kToolbarHeight}));
   return ok();
 }

@@ -62,7 +62,7 @@ Result<WindowRecord> build_browser_window(App& app, const BrowserLabels& labels,
 
 // The content web view's settings with its four handlers.
 WebViewSettings build_content_webview(App& app, const BrowserLabels& labels, const Url& url);
-Status add_toolbar_webview(const BrowserLabels& labels, Window& window);
+Status add_toolbar_webview(App& app, const BrowserLabels& labels, Window& window);
 Status add_resize_borders(const BrowserLabels& labels, Window& window);
 
 enum class ToolbarState { Collapsed, Expanded };

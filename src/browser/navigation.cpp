@@ -178,13 +178,12 @@ void retitle_history(App& app, std::uint64_t id, const std::string& title) {
   record_history_change(app, id, std::move(retitle), HistoryUrgency::MayWait);
 }
 
-// The window's saved address follows its page, but only as far as an address
-// the program would store: a page may give itself one of megabytes
-// (history.pushState), which would be written again with every save of the
-// window's state and loaded at every start. The record then keeps the last
-// storable address of the window, which the page was reached by.
+// The window's saved address follows its page up to the record's own limit,
+// which is not the history's: a page reached by a long link comes back at the
+// next start though it makes no history entry. Past the limit the record keeps
+// the window's last address within it, which the page was reached by.
 void record_page_address(App& app, std::uint64_t id, const std::string& address) {
-  if (!validate_stored_url(address)) return;
+  if (!is_recordable_window_url(address)) return;
   (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, address);
 }
 
@@ -436,6 +435,18 @@ void emit_navigation_state(App& app, std::uint64_t id, NavigationState state) {
   const std::string script = navigation_state_script(id, state, url_and_title->first, url_and_title->second);
   if (script.empty()) return;
   if (auto toolbar = app.webview(labels->toolbar_label)) (void)toolbar->eval(script);
+}
+
+void emit_current_navigation_state(App& app, std::uint64_t id) {
+  bool loading = false;
+  {
+    auto registry = lock_browser_registry(app.state<BrowserManager>());
+    if (!registry) return;
+    auto entry = (*registry)->entries.find(id);
+    if (entry == (*registry)->entries.end()) return;
+    loading = entry->second.loading;
+  }
+  emit_navigation_state(app, id, loading ? NavigationState::Started : NavigationState::Finished);
 }
 
 WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label) {

@@ -71,6 +71,12 @@ std::string navigation_state_script(std::uint64_t id, NavigationState state, con
 // nothing and reports nothing when the toolbar or the entry is gone.
 void emit_navigation_state(App& app, std::uint64_t id, NavigationState state);
 
+// Tells the browser's toolbar page what its window shows now: "started"
+// while the page loads, else "finished", with the entry's address and title. A
+// toolbar page that has just loaded missed every event sent before it
+// listened (a restored window's page may load and name itself meanwhile).
+void emit_current_navigation_state(App& app, std::uint64_t id);
+
 // The content web view's handlers for one browser, as the factory installs them.
 WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label);
 

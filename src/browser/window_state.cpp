@@ -8,6 +8,7 @@
 #include "base/files.h"
 #include "base/json/decode.h"
 #include "base/json/write.h"
+#include "base/url/url.h"
 
 namespace wispane {
 namespace {
@@ -134,6 +135,12 @@ Status update_window_state_settings(WindowStateStore& store, uint64_t id, const 
   // A rejected value must not reach the file through a later save either.
   if (!written) record = before;
   return written;
+}
+
+bool is_recordable_window_url(std::string_view url) {
+  if (url.empty() || url.size() > kMaxWindowUrlBytes) return false;
+  std::optional<Url> parsed = Url::parse(url);
+  return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https");
 }
 
 Status record_window_url(Runtime& runtime, WindowStateStore& store, uint64_t id, std::string url) {

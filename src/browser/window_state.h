@@ -139,6 +139,18 @@ Status save_window_state(WindowStateStore& store);
 // and the write's error is answered.
 Status update_window_state_settings(WindowStateStore& store, uint64_t id, const WindowSettingsUpdate& update);
 
+// The longest address a window's record takes. A link or a page's own
+// address may well pass the 4096 bytes that a stored history or bookmark
+// address is held to, and the window should still come back on it; a page can
+// also give itself an address of megabytes (history.pushState), which would
+// be written again with every save of the window and loaded at every start.
+inline constexpr size_t kMaxWindowUrlBytes = 65536;
+
+// Whether a window's record may take `url`: an http or https address of at
+// most kMaxWindowUrlBytes. The caller keeps the record's last address for any
+// other.
+bool is_recordable_window_url(std::string_view url);
+
 // Replaces the record's address, then schedules a debounced save.
 Status record_window_url(Runtime& runtime, WindowStateStore& store, uint64_t id, std::string url);
 

@@ -112,6 +112,11 @@ struct WebViewSettings {
   // Nothing of the view is drawn, so what lies below it shows as if it were not
   // there; it still shows its page's cursor and takes the pointer.
   bool invisible = false;
+  // The view will show through (WebView::set_see_through). Where that takes
+  // the engine's compositing, such a view composites from its creation: the
+  // engine draws a view black until its first composited frame, which came
+  // only after the view had reached down over the page.
+  bool shows_through = false;
 };
 
 class WebView {
@@ -159,10 +164,11 @@ class WebView {
   // While on, the views below show through wherever this local page paints
   // nothing; while off, the engine's own background fills those places. On
   // GTK showing through takes the engine's compositing, which costs the view's
-  // web process memory, so a view starts compositing only when it first shows
-  // through, and then keeps it (the engine does not survive a page leaving
-  // it); turning it off takes effect a little later, so that quick changes
-  // back and forth do not repaint the view each time.
+  // web process memory: a view made with `shows_through` composites from the
+  // start, any other starts when it first shows through (its first frames
+  // then are black), and either keeps it (the engine does not survive a page
+  // leaving it); turning it off takes effect a little later, so that quick
+  // changes back and forth do not repaint the view each time.
   virtual Status set_see_through(bool on) = 0;
 
   // What the user did in this view, as the rules of browser/user_actions read

@@ -2,7 +2,9 @@
 """Quit from the tray and start again: every browser window comes back where it
 was, at its size, with its opacity, zoom, pin state and hide mode, each set by
 the user's hands (a drag of the toolbar, a drag of a border, the toolbar's
-sliders and buttons) or by the window manager."""
+sliders and buttons) or by the window manager; its toolbar names its page by
+the page's title, though the page (fast, named while it loads) does nothing
+more once the window is up."""
 import os
 import subprocess
 import sys
@@ -139,6 +141,9 @@ with desk.Program() as p:
 with desk.Program() as p:
     p.wait_launcher()
     after = {i: wait_ready(p, i) for i in IDS}
+    for i in IDS:
+        c.wait(lambda: p.eval(toolbar(i), "[document.querySelector('#toolbar-title').textContent, document.title]")
+               == [f"黑页{i}", f"黑页{i} — Wispane"], f"window {i}'s toolbar shows its page's title", 20)
     c.equal(places(after), places(before), "every window is back at its place and size")
     c.equal({i: "_NET_WM_STATE_ABOVE" in desk.x.wm_state(after[i].id) for i in IDS}, {1: True, 2: False, 3: True},
             "the pinned windows are kept above, the unpinned one is not")

@@ -98,6 +98,7 @@ FakeWebView::FakeWebView(FakeApp& app, WebViewSettings settings, std::string win
       m_position(position),
       m_size(size),
       m_invisible(settings.invisible),
+      m_shows_through(settings.shows_through),
       m_presses(app.clock()) {
   m_history.push_back(m_url);
   m_presses.note_load_asked();  // the view's first page, as a backend loads it

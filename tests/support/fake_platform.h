@@ -93,6 +93,7 @@ class FakeWebView final : public WebView {
   double view_opacity();
   bool see_through();
   bool invisible() const { return m_invisible; }
+  bool shows_through() const { return m_shows_through; }
   // The history list and the index of the current entry.
   std::vector<std::string> history();
   // Sets the URL as a page itself would (a redirect), without a history entry.
@@ -133,6 +134,7 @@ class FakeWebView final : public WebView {
   double m_view_opacity = 1.0;
   bool m_see_through = false;
   const bool m_invisible;
+  const bool m_shows_through;
   PressRecord m_presses;
   std::vector<std::function<void(Status)>> m_clear_callbacks;
 };

@@ -83,19 +83,30 @@ function show_icons({ actions, state, menu }: ToolbarElements): void {
   }
 }
 
-/** The load state pushed in by the native side, for this browser only. */
+/**
+ * The load state pushed in by the native side, for this browser only. The
+ * native side also stores the last one on the body, where a state sent before
+ * this listener was attached is still found.
+ */
 function follow_navigation_state(page: ToolbarPage, browser_id: number, menu: ToolbarMenu, address: AddressBar): void {
   const { document, window, status } = page;
+  const show = (url: string, title: string) => {
+    address.show_page(url, title);
+    if (title !== "") {
+      document.title = `${title} — ${APP_NAME}`;
+    }
+  };
+  const { browserUrl, browserTitle } = document.body.dataset;
+  if (browserUrl !== undefined) {
+    show(browserUrl, browserTitle ?? "");
+  }
   window.addEventListener(NAVIGATION_STATE_EVENT, (event) => {
     const detail = navigation_detail_for((event as CustomEvent<unknown>).detail, browser_id);
     if (detail === null) {
       return;
     }
-    address.show_page(detail.url, detail.title);
+    show(detail.url, detail.title);
     document.body.dataset.browserLoadState = detail.state;
-    if (detail.title !== "") {
-      document.title = `${detail.title} — ${APP_NAME}`;
-    }
     switch (detail.state) {
       case "started":
         menu.show_panel(false);

@@ -257,14 +257,13 @@ void GtkApp::on_spare_view_load(WebKitWebView* view, WebKitLoadEvent event, gpoi
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&GtkApp::on_spare_view_load), self);
 }
 
-GRef<WebKitWebView> GtkApp::take_spare_local_view() {
+GRef<WebKitWebView> GtkApp::take_spare_local_view(bool compositing) {
   // A view that composites keeps doing so (GtkWebViewImpl::set_see_through),
-  // so it goes first: a window makes its toolbar, the one page of its own
-  // that composites, before its borders.
+  // so it goes to a page that composites anyway (a toolbar) before any other.
   const auto composites = [this](const SpareView& spare) {
     return m_see_through_settings && webkit_web_view_get_settings(spare.view.get()) == m_see_through_settings.get();
   };
-  for (bool want_compositing : {true, false}) {
+  for (bool want_compositing : {compositing, !compositing}) {
     for (auto it = m_spare_local_views.rbegin(); it != m_spare_local_views.rend(); ++it) {
       if (!it->blank || composites(*it) != want_compositing) continue;
       GRef<WebKitWebView> view = std::move(it->view);
@@ -421,18 +420,28 @@ void GtkApp::start_web_context() {
   // (bench/framework measures both kinds).
   if (m_config.local_page_compositing == Compositing::Never)
     webkit_settings_set_hardware_acceleration_policy(m_local_settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  const bool content_never =
-      m_config.content_page_compositing == Compositing::Never ||
-      (m_config.content_page_compositing == Compositing::WithHardwareGl && !has_hardware_gl(this_gl_machine()));
+  const bool hardware_gl = has_hardware_gl(this_gl_machine());
+  const bool content_never = m_config.content_page_compositing == Compositing::Never ||
+                             (m_config.content_page_compositing == Compositing::WithHardwareGl && !hardware_gl);
   if (content_never)
     webkit_settings_set_hardware_acceleration_policy(m_content_settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Without compositing the engine paints a transparent background black, so
-  // a local page that must show what lies below it composites from the first
+  // a local page that must show what lies below it composites: from its
+  // creation when it is made to show through (a toolbar), else from the first
   // time it does (GtkWebViewImpl::set_see_through).
   if (m_config.local_page_compositing == Compositing::Never) {
     m_see_through_settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_hardware_acceleration_policy(m_see_through_settings.get(),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    // A composited view paints its layers through GL, which the CPU draws on
+    // a machine without hardware GL: each toolbar then cost its web process
+    // some 35 MiB (bench/product_bench.py: 5 windows took the own pages'
+    // process from 75 to 250 MiB). The engine's own painting on the CPU costs
+    // less than half of that (75 to 150 MiB) and looks the same. The content pages draw without
+    // compositing on such a machine (content_never), so they paint as before.
+    // Set before the first web process starts, and only when the user has not
+    // chosen.
+    if (!hardware_gl) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   }
   const bool console = g_getenv("WISPANE_CONSOLE_TO_STDOUT") != nullptr;
   for (WebKitSettings* s : {m_local_settings.get(), m_content_settings.get(), m_see_through_settings.get()}) {

@@ -64,9 +64,9 @@ class GtkApp final : public App {
   // False, taking nothing, when enough are kept already.
   bool keep_spare_local_view(WebKitWebView* view);
   // A kept view whose page has gone (none while its blank document is still
-  // coming: until then its page may still talk), one that composites first;
-  // none when none is kept.
-  GRef<WebKitWebView> take_spare_local_view();
+  // coming: until then its page may still talk), one that composites as
+  // `compositing` says first; none when none is kept.
+  GRef<WebKitWebView> take_spare_local_view(bool compositing);
   // Hands a local page's content manager the pages' font stack, now or once
   // it is known.
   void style_local_page(WebKitUserContentManager* content);

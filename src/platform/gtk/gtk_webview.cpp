@@ -178,7 +178,7 @@ namespace {
 
 // A new view, its reference ours. Each view has its own content manager, so
 // the handler that fires names its caller.
-GRef<WebKitWebView> new_view(GtkApp& app, WebViewKind kind) {
+GRef<WebKitWebView> new_view(GtkApp& app, WebViewKind kind, WebKitSettings* settings) {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kHandlerName, nullptr);
   auto script = GRef<WebKitUserScript>::adopt(webkit_user_script_new(
@@ -192,10 +192,10 @@ GRef<WebKitWebView> new_view(GtkApp& app, WebViewKind kind) {
   if (anchor) {
     // Local pages share the anchor's web process (and so its web context).
     widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager",
-                                     content.get(), "settings", app.settings_for(kind), nullptr));
+                                     content.get(), "settings", settings, nullptr));
   } else {
     widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "user-content-manager",
-                                     content.get(), "settings", app.settings_for(kind), nullptr));
+                                     content.get(), "settings", settings, nullptr));
   }
   return GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
 }
@@ -206,13 +206,21 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
                                                                WebViewSettings settings) {
   if (app.webview(settings.label)) return Error{"WebView 标签已被使用：" + settings.label};
   const bool invisible = settings.invisible;
+  // A local page that will show through composites from the start (see
+  // WebViewSettings::shows_through); the others do not, to save memory.
+  WebKitSettings* composited = app.see_through_settings();
+  const bool composites = settings.kind == WebViewKind::LocalPage && settings.shows_through && composited;
   std::shared_ptr<GtkWebViewImpl> self(new GtkWebViewImpl(app, window.label(), std::move(settings)));
   GtkWebViewImpl* raw = self.get();
 
   // A page of the program's own takes a view a closed window left, when one is kept.
-  if (self->m_kind == WebViewKind::LocalPage) self->m_view = app.take_spare_local_view();
-  if (!self->m_view) self->m_view = new_view(app, self->m_kind);
+  if (self->m_kind == WebViewKind::LocalPage) self->m_view = app.take_spare_local_view(composites);
+  if (!self->m_view)
+    self->m_view = new_view(app, self->m_kind, composites ? composited : app.settings_for(self->m_kind));
   WebKitWebView* view = self->m_view.get();
+  // A kept view that does not composite yet starts now, while it still shows
+  // its blank document.
+  if (composites && webkit_web_view_get_settings(view) != composited) webkit_web_view_set_settings(view, composited);
   GtkWidget* widget = GTK_WIDGET(view);
   g_object_set_data(G_OBJECT(widget), kImplKey, raw);
   self->m_window = window.weak_from_this();
@@ -912,8 +920,9 @@ Status GtkWebViewImpl::set_see_through(bool on) {
     // still asked to draw), and every page of ours shares that process: the
     // toolbar left it 4 s after folding, and a window resized just then took
     // the launcher and every toolbar with it.
-    if (m_kind == WebViewKind::LocalPage && m_app.see_through_settings())
-      webkit_web_view_set_settings(m_view.get(), m_app.see_through_settings());
+    WebKitSettings* composited = m_app.see_through_settings();
+    if (m_kind == WebViewKind::LocalPage && composited && webkit_web_view_get_settings(m_view.get()) != composited)
+      webkit_web_view_set_settings(m_view.get(), composited);
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(m_view.get(), &clear);
     return ok();

@@ -104,6 +104,9 @@ TEST_F(Factory, BuildsANewWindowWithItsWebViewsRecordAndWatcher) {
   EXPECT_EQ(invisible, (std::vector<std::string>{"browser-resize-west-1", "browser-resize-east-1",
                                                  "browser-resize-south-1"}));
   EXPECT_FALSE(toolbar_of(1)->see_through());
+  // The toolbar will show the page through, from its first time on.
+  EXPECT_TRUE(toolbar_of(1)->shows_through());
+  EXPECT_FALSE(m_app.fake_webview("browser-resize-south-1")->shows_through());
 
   const BrowserEntry entry = entry_of(1);
   EXPECT_EQ(entry.url, "https://example.com/");

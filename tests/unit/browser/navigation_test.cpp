@@ -171,6 +171,27 @@ TEST_F(Navigation, AFinishedLoadIsRecordedToldAndAddedToTheHistory) {
   EXPECT_TRUE(m_content->background_transparent());
 }
 
+// The toolbar page may come up after its content page has loaded and named
+// itself (a restored window's page served fast): what was sent before it
+// listened went nowhere, so once it has loaded it hears where the page stands.
+TEST_F(Navigation, AToolbarThatHasLoadedHearsWhereItsPageStands) {
+  const std::string toolbar_page = "wispane://localhost/index.html?view=browser&browserId=1";
+  start("https://b.example/page");
+  m_toolbar->emit_page_load(PageLoadKind::Finished, toolbar_page);
+  EXPECT_EQ(m_toolbar->scripts().back(),
+            navigation_state_script(1, NavigationState::Started, "https://b.example/page", ""));
+
+  m_content->emit_title("B 页");
+  finish("https://b.example/page");
+  const size_t told = m_toolbar->scripts().size();
+  m_toolbar->emit_page_load(PageLoadKind::Started, toolbar_page);  // the toolbar page loads again
+  EXPECT_EQ(m_toolbar->scripts().size(), told);
+  m_toolbar->emit_page_load(PageLoadKind::Finished, toolbar_page);
+  EXPECT_EQ(m_toolbar->scripts().back(),
+            navigation_state_script(1, NavigationState::Finished, "https://b.example/page", "B 页"));
+  EXPECT_EQ(history().size(), 1u);  // it is only told: no visit, no record written again
+}
+
 // The engine reports the address with the credentials the user typed; none of
 // our bookkeeping keeps the password, and the page names its untitled history
 // entry by the address without it.
@@ -361,18 +382,49 @@ TEST_F(Navigation, AnAddressTooLongForATitleMakesNoEntry) {
   EXPECT_EQ(m_lines, std::vector<std::string>{"HISTORY_RECORD_ERROR id=1 error=标题长度必须为 1 到 512 个字符"});
 }
 
-TEST_F(Navigation, AnAddressTooLongToStoreLeavesTheWindowsRecordOnTheLastStorableOne) {
+// The window's record follows its page up to 64 KiB of address, so a page
+// reached by a long link comes back at the next start; the history keeps its
+// own 4096 bytes. Past that the record stays on the window's last address.
+TEST_F(Navigation, TheWindowsRecordKeepsAddressesUpTo64KiBAndTheHistoryUpTo4KiB) {
+  struct Case {
+    size_t bytes;
+    bool recorded;
+    bool visited;
+  };
+  const Case cases[] = {{4096, true, true}, {5037, true, false}, {65536, true, false}, {65537, false, false}};
+  const std::string before = "https://a.example/before";
+  const std::string prefix = "https://b.example/page?";
+  for (const Case& c : cases) {
+    start(before);
+    finish(before);
+    const size_t visits = history().size();
+    const std::string url = prefix + std::string(c.bytes - prefix.size(), 'a');
+    start(url);
+    m_content->emit_title("长页");
+    finish(url);
+    EXPECT_TRUE(entry_of(1).url == url) << c.bytes;  // the toolbar names what the page shows
+    m_runtime->advance(kWindowStateDebounce);
+    const std::string kept = c.recorded ? url : before;
+    EXPECT_TRUE(find_window_state(*m_states, 1)->url == kept) << c.bytes;
+    EXPECT_TRUE(decode_window_state(read_file(state_path()).value()).value().windows.at(0).url == kept) << c.bytes;
+    EXPECT_EQ(history().size(), visits + (c.visited ? 1 : 0)) << c.bytes;
+  }
+}
+
+// A page may give itself an address of megabytes (history.replaceState while
+// it loads): the record keeps the address it was reached by and stays small.
+TEST_F(Navigation, AnAddressOfMegabytesLeavesTheWindowsRecordOnTheAddressItWasReachedBy) {
   const std::string page = "https://b.example/page";
   const std::string huge = page + "?" + std::string(2'000'000, 'a');
   start(page);
-  m_content->set_current_url(huge);  // the page's own history.replaceState while it loads
+  m_content->set_current_url(huge);
   finish(huge);
-  EXPECT_EQ(entry_of(1).url, huge);  // the toolbar names what the page shows
+  EXPECT_TRUE(entry_of(1).url == huge);
   EXPECT_EQ(find_window_state(*m_states, 1)->url, page);
   start(huge);  // a reload of it
   finish(huge);
   EXPECT_EQ(find_window_state(*m_states, 1)->url, page);
-  m_runtime->run_due();
+  m_runtime->advance(kWindowStateDebounce);
   EXPECT_LT(fs::file_size(m_states->path()), 4096u);
   EXPECT_TRUE(history().empty());
 }

@@ -199,6 +199,15 @@ TEST_F(LoadWindowStateTest, ALoadedFileSavesAndLoadsAgainToTheSameRecords) {
   EXPECT_EQ(window_state_snapshot(*load_window_state(m_path)).value(), first);
 }
 
+TEST_F(LoadWindowStateTest, ARecordWithTheLongestAddressAWindowKeepsLoadsAgain) {
+  const std::string prefix = "https://long.example/?";
+  WindowRecord record = kNewWindow;
+  record.url = prefix + std::string(kMaxWindowUrlBytes - prefix.size(), 'a');
+  auto store = load_window_state(m_path);
+  ASSERT_TRUE(upsert_window_state(*store, record));
+  EXPECT_EQ(window_state_snapshot(*load_window_state(m_path)).value(), std::vector<WindowRecord>{record});
+}
+
 TEST_F(LoadWindowStateTest, TheSetUpStepRegistersTheStoreOrAnswersTheFolderError) {
   fake::FakeApp app;
   app.failures().fail_next("app_data_dir", "无法解析应用数据目录");
