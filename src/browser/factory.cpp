@@ -8,6 +8,7 @@
 #include "base/json/write.h"
 #include "browser/auto_hide.h"
 #include "browser/navigation.h"
+#include "browser/page_recovery.h"
 #include "browser/webview_ops.h"
 #include "browser/window_events.h"
 
@@ -130,7 +131,7 @@ Result<WindowRecord> build_browser_window(App& app, const BrowserLabels& labels,
   }
 
   auto content = TRY(window->add_child(build_content_webview(app, labels, url), {0, kToolbarHeight}, {1, 1}));
-  TRY(add_toolbar_webview(labels, *window));
+  TRY(add_toolbar_webview(app, labels, *window));
   TRY(add_resize_borders(labels, *window));
   TRY(layout_browser_children(app, labels, *window, std::nullopt, ToolbarState::Collapsed));
   if (saved) {
@@ -151,8 +152,9 @@ WebViewSettings build_content_webview(App& app, const BrowserLabels& labels, con
   return settings;
 }
 
-Status add_toolbar_webview(const BrowserLabels& labels, Window& window) {
-  WebViewSettings settings{labels.toolbar_label, toolbar_page(labels.browser_id), WebViewKind::LocalPage, {}};
+Status add_toolbar_webview(App& app, const BrowserLabels& labels, Window& window) {
+  WebViewSettings settings{labels.toolbar_label, toolbar_page(labels.browser_id), WebViewKind::LocalPage,
+                           toolbar_webview_handlers(app, labels.browser_id)};
   TRY(window.add_child(std::move(settings), {0, 0}, {1, kToolbarHeight}));
   return ok();
 }

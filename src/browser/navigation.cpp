@@ -11,6 +11,7 @@
 #include "base/runtime/runtime.h"
 #include "base/text.h"
 #include "browser/caller_labels.h"
+#include "browser/page_recovery.h"
 #include "browser/registry.h"
 #include "browser/webview_ops.h"
 #include "browser/window_state.h"
@@ -34,6 +35,7 @@ std::string_view state_text(NavigationState state) {
     case NavigationState::Finished: return "finished";
     case NavigationState::Timeout: return "timeout";
     case NavigationState::Title: return "title";
+    case NavigationState::Stopped: return "stopped";
   }
   return "started";
 }
@@ -127,6 +129,7 @@ void on_load_started(App& app, std::uint64_t id, const std::string& address, Loa
     browser.active_navigation = seq;
     browser.append_navigation_start({address, seq});
     browser.loading = true;
+    browser.page_stopped = false;
     browser.url = address;
     browser.title.clear();
     if (cause == LoadCause::User) browser.page_visits_left = kPageVisitsInARow;
@@ -145,13 +148,6 @@ void on_load_started(App& app, std::uint64_t id, const std::string& address, Loa
 std::deque<NavigationStart>::iterator queued_start(BrowserEntry& browser, const std::string& address) {
   auto& starts = browser.recent_navigations;
   return std::find_if(starts.begin(), starts.end(), [&](const NavigationStart& start) { return start.url == address; });
-}
-
-// The active load is over, however it ended: nothing loads, no start waits.
-void end_loading(BrowserEntry& browser) {
-  browser.loading = false;
-  browser.active_navigation.reset();
-  browser.recent_navigations.clear();
 }
 
 // Whether a finish belongs to the active load (the matching rule): a finish of
@@ -239,6 +235,12 @@ void on_load_failed(App& app, std::uint64_t id, const std::string& address, cons
 }
 
 }  // namespace
+
+void end_loading(BrowserEntry& browser) {
+  browser.loading = false;
+  browser.active_navigation.reset();
+  browser.recent_navigations.clear();
+}
 
 UrlSchemeClass classify_url_scheme(const Url& url) {
   const std::string_view scheme = url.scheme();
@@ -374,6 +376,9 @@ WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string
   };
   handlers.on_title_changed = [&app, id](WebView&, const std::string& title) {
     on_document_title_changed(app, id, title);
+  };
+  handlers.on_process_ended = [&app, id](WebView& view, WebProcessEnd end) {
+    on_content_process_ended(app, id, view, end);
   };
   return handlers;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/url/url.h"
+#include "browser/registry.h"
 #include "platform/app.h"
 
 namespace wispane {
@@ -65,10 +66,15 @@ inline constexpr unsigned kPageVisitsInARow = 5;
 // How long a page load may take before the toolbar hears "timeout".
 inline constexpr std::chrono::seconds kNavigationTimeout{25};
 
+// The active load is over, however it ended: nothing loads, no start waits.
+void end_loading(BrowserEntry& browser);
+
 // Ends a load that is still the active one of its browser once its time is up.
 void navigation_timeout_task(App& app, std::uint64_t id, std::uint64_t seq);
 
-enum class NavigationState { Started, Finished, Timeout, Title };
+// Stopped: the page's web process ended and the page stays gone until the user
+// loads it again (browser/page_recovery.h).
+enum class NavigationState { Started, Finished, Timeout, Title, Stopped };
 
 inline constexpr std::string_view kNavigationStateEvent = "wispane:navigation-state";
 

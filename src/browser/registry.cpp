@@ -41,7 +41,8 @@ void BrowserEntry::append_navigation_start(NavigationStart start) {
   if (recent_navigations.size() > kRecentNavigationLimit) recent_navigations.pop_front();
 }
 
-BrowserManager::BrowserManager() : m_registry(std::string(kRegistryUnavailableText)) {}
+BrowserManager::BrowserManager(const MonotonicClock& clock)
+    : m_clock(clock), m_registry(std::string(kRegistryUnavailableText)) {}
 
 Result<BrowserRegistryGuard> lock_browser_registry(BrowserManager& manager) {
   return manager.lock_registry();

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/guarded.h"
 #include "base/result.h"
 
@@ -73,6 +74,11 @@ struct BrowserEntry {
   // asks for a load or presses in the page again (kPageVisitsInARow).
   unsigned page_visits_left = 0;
   bool toolbar_expanded = false;
+  // When the page was last loaded again by itself after its web process
+  // ended; none before that ever happened.
+  std::optional<MonotonicClock::Duration> process_reloaded_at;
+  // The page's web process ended and its page stays gone until a load starts.
+  bool page_stopped = false;
 
   // A freshly built window: nothing loading yet, toolbar collapsed.
   static BrowserEntry create(BrowserLabels labels, std::string url);
@@ -98,7 +104,7 @@ using BrowserRegistryGuard = Guarded<BrowserRegistry>::Guard;
 
 class BrowserManager {
  public:
-  BrowserManager();
+  explicit BrowserManager(const MonotonicClock& clock = system_monotonic_clock());
   BrowserManager(const BrowserManager&) = delete;
   BrowserManager& operator=(const BrowserManager&) = delete;
 
@@ -109,10 +115,14 @@ class BrowserManager {
   // Exclusive access to the entries and reserved ids; "浏览窗口注册表不可用" once poisoned.
   Result<BrowserRegistryGuard> lock_registry() { return m_registry.lock(); }
 
+  // The clock of the entries' own times.
+  const MonotonicClock& clock() const { return m_clock; }
+
   // For tests: makes the registry lock unusable, as a holder that failed would.
   void poison_registry_for_testing() { m_registry.poison_for_testing(); }
 
  private:
+  const MonotonicClock& m_clock;
   std::atomic<std::uint64_t> m_next_browser_id{1};
   Guarded<BrowserRegistry> m_registry;
 };

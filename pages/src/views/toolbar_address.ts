@@ -10,6 +10,7 @@ const SEARCH_ENGINES: ReadonlySet<unknown> = new Set(["bing", "google", "duckduc
 
 export class AddressBar {
   private m_search_engine = "bing";
+  private m_told = false;
 
   constructor(
     private readonly m_page: ToolbarPage,
@@ -30,10 +31,24 @@ export class AddressBar {
     host.textContent = block.host;
   }
 
-  read_current_url(): Promise<void> {
+  /** The page as the native side's navigation state tells it: address and title. */
+  show_state(url: string, page_title: string): void {
+    this.m_told = true;
+    this.show_page(url, page_title);
+  }
+
+  /**
+   * "unless-told": at start, where a navigation state told meanwhile (a
+   * toolbar loaded again gets its window's) is newer and also has the title.
+   */
+  read_current_url(when: "always" | "unless-told" = "always"): Promise<void> {
     return this.m_page
       .command("current_browser_url")
-      .then((url) => this.show_page(String(url), ""))
+      .then((url) => {
+        if (when === "always" || !this.m_told) {
+          this.show_page(String(url), "");
+        }
+      })
       .catch(this.m_page.fail("读取当前网址失败："));
   }
 

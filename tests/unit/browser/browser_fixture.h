@@ -29,13 +29,25 @@ namespace wispane::testing {
 
 namespace fs = std::filesystem;
 
+// The state of each navigation event a toolbar page was told, in order.
+inline std::vector<std::string> navigation_states_told(fake::FakeWebView& toolbar) {
+  std::vector<std::string> states;
+  for (const std::string& script : toolbar.scripts()) {
+    auto at = script.find(R"("state":")");
+    if (at == std::string::npos) continue;
+    at += 9;
+    states.push_back(script.substr(at, script.find('"', at) - at));
+  }
+  return states;
+}
+
 class BrowserFixture : public ::testing::Test {
  protected:
   BrowserFixture() {
     char tmpl[] = "/tmp/wispane-browser-XXXXXX";
     m_dir = ::mkdtemp(tmpl);
     m_app.set_monitors({Monitor{"DP-1", {0, 0}, {1920, 1080}, {0, 0, 1920, 1040}, 1.0}}, 0);
-    m_app.emplace_state<BrowserManager>();
+    m_app.emplace_state<BrowserManager>(m_app.clock());
     m_app.emplace_state<VisibilityController>(m_app.clock());
     m_runtime = std::make_shared<ManualRuntime>(m_app.clock());
     m_app.manage<Runtime>(m_runtime);

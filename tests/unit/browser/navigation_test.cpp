@@ -54,17 +54,7 @@ class Navigation : public BrowserFixture {
   void end_in_download(const std::string& url, const std::string& shown, const std::string& title) {
     m_content->emit_page_load(PageLoadEvent{PageLoadKind::Failed, url, KeptPage{shown, title}});
   }
-  // The states the toolbar was told, in order.
-  std::vector<std::string> toolbar_states() {
-    std::vector<std::string> states;
-    for (const std::string& script : m_toolbar->scripts()) {
-      auto at = script.find(R"("state":")");
-      if (at == std::string::npos) continue;
-      at += 9;
-      states.push_back(script.substr(at, script.find('"', at) - at));
-    }
-    return states;
-  }
+  std::vector<std::string> toolbar_states() { return navigation_states_told(*m_toolbar); }
   // The history once the queued writes have run.
   std::vector<HistoryEntry> history() {
     m_runtime->run_due();
