@@ -293,11 +293,15 @@ void GtkWebViewImpl::set_layout_parent(GtkWidget* layout, LogicalPosition positi
   m_layout = layout;
   m_position = position;
   m_size = size;
-  gtk_widget_set_size_request(widget(), std::max(0, static_cast<int>(std::lround(size.width))),
-                              std::max(0, static_cast<int>(std::lround(size.height))));
-  gtk_layout_put(GTK_LAYOUT(layout), widget(), static_cast<int>(std::lround(position.x)),
-                 static_cast<int>(std::lround(position.y)));
+  put_in_layout();
   gtk_widget_show(widget());
+}
+
+void GtkWebViewImpl::put_in_layout() {
+  gtk_widget_set_size_request(widget(), std::max(0, static_cast<int>(std::lround(m_size.width))),
+                              std::max(0, static_cast<int>(std::lround(m_size.height))));
+  gtk_layout_put(GTK_LAYOUT(m_layout), widget(), static_cast<int>(std::lround(m_position.x)),
+                 static_cast<int>(std::lround(m_position.y)));
 }
 
 // --- signals -------------------------------------------------------------------
@@ -679,14 +683,11 @@ void GtkWebViewImpl::load_anew() {
   gtk_widget_set_opacity(fresh, opacity);
   if (parent) {
     gtk_container_remove(GTK_CONTAINER(parent), old);
-    if (GTK_IS_LAYOUT(parent)) {
-      gtk_widget_set_size_request(fresh, std::max(0, static_cast<int>(std::lround(m_size.width))),
-                                  std::max(0, static_cast<int>(std::lround(m_size.height))));
-      gtk_layout_put(GTK_LAYOUT(parent), fresh, static_cast<int>(std::lround(m_position.x)),
-                     static_cast<int>(std::lround(m_position.y)));
-    } else {
+    // A browser window's views lie in its layout; a declared window's page fills it.
+    if (parent == m_layout)
+      put_in_layout();
+    else
       gtk_container_add(GTK_CONTAINER(parent), fresh);
-    }
     if (auto window = m_window.lock()) window->page_replaced(old, fresh);
     if (shown) gtk_widget_show(fresh);
     if (focused) gtk_widget_grab_focus(fresh);

@@ -106,6 +106,8 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
   // Connects the view's signals (and makes its load guard, in a content view).
   void connect_view();
+  // Puts the view into its window's layout at its place and size.
+  void put_in_layout();
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
