@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { start_toolbar } from "../src/views/toolbar";
 import { LEAVE_HIDE_HINT_KEY } from "../src/views/toolbar_hint";
-import { NAVIGATION_STATE_EVENT, TIMEOUT_BEST_EFFORT_TEXT } from "../src/views/toolbar_navigation";
+import { NAVIGATION_STATE_EVENT, STOPPED_TEXT, TIMEOUT_BEST_EFFORT_TEXT } from "../src/views/toolbar_navigation";
 import { native_reply } from "./native_replies";
 import { FakeNative, load_page, refuse, settle, type Answer } from "./toolbar_fixture";
 
@@ -130,6 +130,44 @@ describe("navigation state", () => {
     expect(status()).toEqual(["正在加载…", "false"]);
     navigation({ ...detail, state: "finished" });
     expect(status()).toEqual(["加载完成", "false"]);
+  });
+
+  it("says that the page stopped, offers to retry it, and hides that once it loads again", async () => {
+    const { native } = start();
+    await settle();
+    navigation({ ...detail, state: "stopped", title: "新闻" });
+    expect($("#load-error-panel").hidden).toBe(false);
+    expect($("#load-error-text").textContent).toBe(STOPPED_TEXT);
+    expect($("#more-menu").dataset.open).toBe("true");
+    expect(status()).toEqual(["网页已停止运行，打开更多工具可重试", "true"]);
+    expect($("#toolbar-title").textContent).toBe("新闻");
+    click("#load-error-retry-button");
+    await settle();
+    expect(native.named("reload_browser")).toHaveLength(1);
+    navigation(detail);
+    expect($("#load-error-panel").hidden).toBe(true);
+  });
+
+  it("keeps the state it was told over the address it read at start", async () => {
+    const { native } = start({}, ["current_browser_url"]);
+    await settle();
+    navigation({ ...detail, state: "finished", title: "新闻" });
+    native.held("current_browser_url")[0].resolve("https://example.com/start");
+    await settle();
+    expect($<HTMLInputElement>("#toolbar-address").value).toBe("https://news.test/a");
+    expect($("#toolbar-title").textContent).toBe("新闻");
+  });
+
+  it("takes a state pushed before it started from the body's data", async () => {
+    load_page("browser", 7);
+    Object.assign(document.body.dataset, { browserLoadState: "stopped", browserUrl: "https://news.test/a", browserTitle: "新闻" });
+    const native = new FakeNative({ current_browser_url: "https://news.test/a", get_browser_window_state: SAVED_STATE });
+    start_toolbar({ document, window, route: { view: "browser", browserId: 7 }, call: native.call });
+    await settle();
+    expect($("#toolbar-title").textContent).toBe("新闻");
+    expect($("#load-error-text").textContent).toBe(STOPPED_TEXT);
+    expect($("#more-menu").dataset.open).toBe("true");
+    expect(status()).toEqual(["网页已停止运行，打开更多工具可重试", "true"]);
   });
 
   it("ignores another browser's event and an unknown state", async () => {

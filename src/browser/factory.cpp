@@ -8,6 +8,7 @@
 #include "base/json/write.h"
 #include "browser/auto_hide.h"
 #include "browser/navigation.h"
+#include "browser/page_recovery.h"
 #include "browser/webview_ops.h"
 #include "browser/window_events.h"
 
@@ -152,14 +153,10 @@ WebViewSettings build_content_webview(App& app, const BrowserLabels& labels, con
 }
 
 Status add_toolbar_webview(App& app, const BrowserLabels& labels, Window& window) {
-  WebViewSettings settings{labels.toolbar_label, toolbar_page(labels.browser_id), WebViewKind::LocalPage, {}};
+  WebViewSettings settings{labels.toolbar_label, toolbar_page(labels.browser_id), WebViewKind::LocalPage,
+                           toolbar_webview_handlers(app, labels.browser_id)};
   // Its menu and bubbles reach down over the page (layout_browser_children).
   settings.shows_through = true;
-  // The content page's load starts before the toolbar page is up and may end
-  // before it listens, so a toolbar that has loaded hears where things stand.
-  settings.handlers.on_page_load = [&app, id = labels.browser_id](WebView&, const PageLoadEvent& event) {
-    if (event.kind == PageLoadKind::Finished) emit_current_navigation_state(app, id);
-  };
   TRY(window.add_child(std::move(settings), {0, 0}, {1, kToolbarHeight}));
   return ok();
 }

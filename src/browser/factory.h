@@ -60,7 +60,7 @@ Result<BrowserOpenResult> create_browser_on_main_thread(App& app, std::optional<
 Result<WindowRecord> build_browser_window(App& app, const BrowserLabels& labels, const Url& url,
                                           const WindowRecord* saved = nullptr);
 
-// The content web view's settings with its four handlers.
+// The content web view's settings with its handlers.
 WebViewSettings build_content_webview(App& app, const BrowserLabels& labels, const Url& url);
 Status add_toolbar_webview(App& app, const BrowserLabels& labels, Window& window);
 Status add_resize_borders(const BrowserLabels& labels, Window& window);

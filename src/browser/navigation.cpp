@@ -13,6 +13,7 @@
 #include "base/runtime/runtime.h"
 #include "base/text.h"
 #include "browser/caller_labels.h"
+#include "browser/page_recovery.h"
 #include "browser/registry.h"
 #include "browser/user_actions.h"
 #include "browser/webview_ops.h"
@@ -38,6 +39,7 @@ std::string_view state_text(NavigationState state) {
     case NavigationState::Finished: return "finished";
     case NavigationState::Timeout: return "timeout";
     case NavigationState::Title: return "title";
+    case NavigationState::Stopped: return "stopped";
   }
   return "started";
 }
@@ -200,6 +202,7 @@ void on_load_started(App& app, std::uint64_t id, const std::string& address, Loa
     browser.active_navigation = seq;
     browser.append_navigation_start({address, seq});
     browser.loading = true;
+    browser.page_stopped = false;
     browser.url = address;
     browser.title.clear();
     if (cause == LoadCause::User) browser.page_loads.note_user_load();
@@ -214,13 +217,6 @@ void on_load_started(App& app, std::uint64_t id, const std::string& address, Loa
 std::deque<NavigationStart>::iterator queued_start(BrowserEntry& browser, const std::string& address) {
   auto& starts = browser.recent_navigations;
   return std::find_if(starts.begin(), starts.end(), [&](const NavigationStart& start) { return start.url == address; });
-}
-
-// The active load is over, however it ended: nothing loads, no start waits.
-void end_loading(BrowserEntry& browser) {
-  browser.loading = false;
-  browser.active_navigation.reset();
-  browser.recent_navigations.clear();
 }
 
 // Whether a finish belongs to the active load (the matching rule): a finish of
@@ -315,6 +311,12 @@ void flush_all_held_history(App& app) {
       if (!held.changes.empty()) due.emplace_back(id, std::exchange(held.changes, {}));
   }
   for (auto& [id, changes] : due) write_history_changes(app, id, std::move(changes));
+}
+
+void end_loading(BrowserEntry& browser) {
+  browser.loading = false;
+  browser.active_navigation.reset();
+  browser.recent_navigations.clear();
 }
 
 UrlSchemeClass classify_url_scheme(const Url& url) {
@@ -437,18 +439,6 @@ void emit_navigation_state(App& app, std::uint64_t id, NavigationState state) {
   if (auto toolbar = app.webview(labels->toolbar_label)) (void)toolbar->eval(script);
 }
 
-void emit_current_navigation_state(App& app, std::uint64_t id) {
-  bool loading = false;
-  {
-    auto registry = lock_browser_registry(app.state<BrowserManager>());
-    if (!registry) return;
-    auto entry = (*registry)->entries.find(id);
-    if (entry == (*registry)->entries.end()) return;
-    loading = entry->second.loading;
-  }
-  emit_navigation_state(app, id, loading ? NavigationState::Started : NavigationState::Finished);
-}
-
 WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label) {
   WebViewHandlers handlers;
   handlers.on_navigation = [&app](WebView& page, const std::string& url) {
@@ -465,6 +455,9 @@ WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string
   };
   handlers.on_user_action = [](WebView& page, const UserActionRequest& request) {
     return decide_user_action(page.presses(), request);
+  };
+  handlers.on_process_ended = [&app, id](WebView& view, WebProcessEnd end) {
+    on_content_process_ended(app, id, view, end);
   };
   return handlers;
 }

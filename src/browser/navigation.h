@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/url/url.h"
+#include "browser/registry.h"
 #include "platform/app.h"
 
 namespace wispane {
@@ -55,10 +56,15 @@ void flush_all_held_history(App& app);
 // How long a page load may take before the toolbar hears "timeout".
 inline constexpr std::chrono::seconds kNavigationTimeout{25};
 
+// The active load is over, however it ended: nothing loads, no start waits.
+void end_loading(BrowserEntry& browser);
+
 // Ends a load that is still the active one of its browser once its time is up.
 void navigation_timeout_task(App& app, std::uint64_t id, std::uint64_t seq);
 
-enum class NavigationState { Started, Finished, Timeout, Title };
+// Stopped: the page's web process ended and the page stays gone until the user
+// loads it again (browser/page_recovery.h).
+enum class NavigationState { Started, Finished, Timeout, Title, Stopped };
 
 inline constexpr std::string_view kNavigationStateEvent = "wispane:navigation-state";
 
@@ -70,12 +76,6 @@ std::string navigation_state_script(std::uint64_t id, NavigationState state, con
 // Pushes the browser's address, title and `state` into its toolbar page. Sends
 // nothing and reports nothing when the toolbar or the entry is gone.
 void emit_navigation_state(App& app, std::uint64_t id, NavigationState state);
-
-// Tells the browser's toolbar page what its window shows now: "started"
-// while the page loads, else "finished", with the entry's address and title. A
-// toolbar page that has just loaded missed every event sent before it
-// listened (a restored window's page may load and name itself meanwhile).
-void emit_current_navigation_state(App& app, std::uint64_t id);
 
 // The content web view's handlers for one browser, as the factory installs them.
 WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label);

@@ -74,6 +74,11 @@ struct BrowserEntry {
   // page's further visits go into it.
   std::optional<std::string> newest_visit_id;
   bool toolbar_expanded = false;
+  // When the page was last loaded again by itself after its web process
+  // ended; none before that ever happened.
+  std::optional<MonotonicClock::Duration> process_reloaded_at;
+  // The page's web process ended and its page stays gone until a load starts.
+  bool page_stopped = false;
 
   // A freshly built window: nothing loading yet, toolbar collapsed.
   static BrowserEntry create(BrowserLabels labels, std::string url);
@@ -113,7 +118,7 @@ class BrowserManager {
   // Exclusive access to the entries and reserved ids; "浏览窗口注册表不可用" once poisoned.
   Result<BrowserRegistryGuard> lock_registry() { return m_registry.lock(); }
 
-  // What the timing of the pages' history writes is measured on.
+  // The clock of the entries' own times (history writes, page recovery).
   const MonotonicClock& clock() const { return m_clock; }
 
   // For tests: makes the registry lock unusable, as a holder that failed would.

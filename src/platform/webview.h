@@ -66,6 +66,11 @@ struct PageLoadEvent {
   LoadCause cause = LoadCause::User;  // the same on a load's start and its end
 };
 
+// Why a view's web process ended. TerminatedByProgram: the program ended it on
+// purpose (a page's dialog held back a load of the user's, which is issued
+// once the process is gone); nothing is to be recovered then.
+enum class WebProcessEnd { Crashed, Memory, TerminatedByProgram };
+
 // Answer of a navigation handler.
 enum class NavigationDecision { Allow, Cancel };
 
@@ -100,6 +105,12 @@ struct WebViewHandlers {
   std::function<void(WebView&, const std::string& title)> on_title_changed;
   // Whether the page may have what it asks for (main thread). None: refused.
   std::function<bool(WebView&, const UserActionRequest&)> on_user_action;
+  // The view's web process ended and its page is gone; the view stays, blank
+  // or on its last frame, until it is loaded again. A load that was on its way
+  // has been reported Failed before, and the page's title stays what it was.
+  // Only content views are told: the framework loads the program's own pages
+  // again by itself.
+  std::function<void(WebView&, WebProcessEnd)> on_process_ended;
 };
 
 struct WebViewSettings {

@@ -442,6 +442,35 @@ class Program:
                    timeout, "the launcher page to load")
         return self
 
+    def web_processes(self):
+        """{pid: start time} of the program's web processes: its descendants
+        (a sandboxed one runs under the sandbox's own processes) that are the
+        engine's web process itself."""
+        parents, starts, programs = {}, {}, {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    programs[int(entry)] = os.path.basename(f.read().split(b"\0")[0])
+            except (OSError, IndexError):
+                continue
+            parents[int(entry)], starts[int(entry)] = int(fields[1]), int(fields[19])
+
+        def descends(pid):
+            for _ in range(16):
+                pid = parents.get(pid)
+                if pid == self.pid:
+                    return True
+                if pid is None:
+                    return False
+            return False
+
+        return {pid: starts[pid] for pid, program in programs.items()
+                if program == b"WebKitWebProcess" and pid in parents and descends(pid)}
+
     # --- files ---
 
     def _read_json(self, name):
@@ -458,6 +487,17 @@ class Program:
     def window_state(self):
         """window-state.json, parsed (None while missing or unreadable)."""
         return self._read_json("window-state.json")
+
+
+def settled_geometry(win_id, before, timeout=20):
+    """The window's geometry once it differs from `before` and holds still."""
+    def changed_and_still():
+        first = x.geometry(win_id)
+        if first == before:
+            return None
+        time.sleep(0.3)
+        return first if x.geometry(win_id) == first else None
+    return wait_until(changed_and_still, timeout, "the window to take a new size")
 
 
 def _stop_all():

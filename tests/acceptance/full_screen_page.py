@@ -7,7 +7,6 @@ the window itself when the page's web process ends while it is full screen
 (nothing is left that could leave it)."""
 import os
 import signal
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -22,12 +21,6 @@ screen = desk.x.screen_size()
 
 def placement(win):
     return (win.x, win.y, win.w, win.h)
-
-
-def web_processes(p):
-    """The program's web processes, oldest first."""
-    out = subprocess.run(["pgrep", "-P", str(p.pid), "-f", "WebKitWebProcess"], capture_output=True, text=True)
-    return sorted(int(pid) for pid in out.stdout.split())
 
 
 def saved(p):
@@ -67,7 +60,8 @@ with desk.Program() as p:
     desk.wait_until(lambda: p.eval(address, "document.readyState") == "complete", what="the page to load")
     click_in_content(p, address, back, "#full")
     desk.wait_until(lambda: placement(desk.x.window(back.id)) == (0, 0) + screen, what="full screen once more")
-    for pid in web_processes(p)[1:]:
+    processes = p.web_processes()
+    for pid in sorted(processes, key=processes.get)[1:]:
         os.kill(pid, signal.SIGKILL)
     c.wait(lambda: placement(desk.x.window(back.id)) == own, "when the page's process ends, the window leaves "
            "full screen for its own place")

@@ -27,40 +27,10 @@ EXPANDED, FOLDED = 420, 54  # the toolbar view's heights
 DANGER_SECONDS = 11
 
 
-def web_processes(p):
-    """{pid: start time} of the program's web processes: its descendants
-    (a sandboxed one runs under the sandbox's own processes) that are the
-    engine's web process itself."""
-    parents, starts, programs = {}, {}, {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                programs[int(entry)] = os.path.basename(f.read().split(b"\0")[0])
-        except (OSError, IndexError):
-            continue
-        parents[int(entry)], starts[int(entry)] = int(fields[1]), int(fields[19])
-
-    def descends(pid):
-        for _ in range(16):
-            pid = parents.get(pid)
-            if pid == p.pid:
-                return True
-            if pid is None:
-                return False
-        return False
-
-    return {pid: starts[pid] for pid, program in programs.items()
-            if program == b"WebKitWebProcess" and pid in parents and descends(pid)}
-
-
 def own_pages_process(p):
     """The first web process the program started: the launcher's, which every
     page of its own shares."""
-    found = web_processes(p)
+    found = p.web_processes()
     return min(found, key=found.get) if found else None
 
 
@@ -71,7 +41,7 @@ def toolbar_state(p, browser_id, expression):
 def still_alive(p, process, browser_id, what):
     """The own pages' process still runs, and its pages still answer. Once it
     died nothing later would tell more: the scenario ends there."""
-    if not c.check(process in web_processes(p), f"{what}: the own pages' web process {process} still runs"):
+    if not c.check(process in p.web_processes(), f"{what}: the own pages' web process {process} still runs"):
         sys.exit(c.done())
     blank = [t["url"] for t in p.targets() if t["url"] == "about:blank"]
     c.equal(blank, [], f"{what}: no view of the program fell back to a blank page")

@@ -21,17 +21,6 @@ def near(rgb, want, slack=12):
     return all(abs(a - b) <= slack for a, b in zip(rgb, want))
 
 
-def settled_geometry(win_id, before):
-    """The window's geometry once it differs from `before` and holds still."""
-    def changed_and_still():
-        first = desk.x.geometry(win_id)
-        if first == before:
-            return None
-        time.sleep(0.3)
-        return first if desk.x.geometry(win_id) == first else None
-    return desk.wait_until(changed_and_still, 20, "the window to take a new size")
-
-
 with desk.Program() as p:
     p.wait_launcher()
     _, win = p.open_window(srv.url("solid.html"), "纯色页")
@@ -64,7 +53,7 @@ with desk.Program() as p:
             time.sleep(0.03)
         desk._run("xdotool", "mouseup", "1", check=True)
         try:
-            sizes.append(settled_geometry(win.id, sizes[-1]))
+            sizes.append(desk.settled_geometry(win.id, sizes[-1]))
         except desk.Timeout:
             sizes.append(desk.x.geometry(win.id))
         _, _, w2, h2 = sizes[-1]

@@ -351,6 +351,10 @@ void FakeWebView::emit_title(const std::string& title) {
   if (m_handlers.on_title_changed) m_handlers.on_title_changed(*this, title);
 }
 
+void FakeWebView::end_process(WebProcessEnd end) {
+  if (m_handlers.on_process_ended) m_handlers.on_process_ended(*this, end);
+}
+
 // --- FakeWindow --------------------------------------------------------------
 
 FakeWindow::FakeWindow(FakeApp& app, WindowSettings settings, PhysicalPosition position, PhysicalSize inner,

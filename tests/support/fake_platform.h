@@ -108,6 +108,7 @@ class FakeWebView final : public WebView {
   void emit_page_load(PageLoadKind kind, const std::string& url);
   void emit_page_load(const PageLoadEvent& event);
   void emit_title(const std::string& title);
+  void end_process(WebProcessEnd end);
   void mark_closed_by_window();
 
  private:

@@ -16,6 +16,8 @@ import {
   APP_NAME,
   LOAD_FAILED_TEXT,
   NAVIGATION_STATE_EVENT,
+  STOPPED_STATUS_TEXT,
+  STOPPED_TEXT,
   TIMEOUT_BEST_EFFORT_TEXT,
   TIMEOUT_STATUS_TEXT,
   navigation_detail_for,
@@ -60,7 +62,7 @@ export function start_toolbar(context: ToolbarContext, options: ToolbarOptions =
   wire_window_handles(page, elements.drag_handle, elements.resize_handles);
 
   void address.read_search_engine();
-  void address.read_current_url();
+  void address.read_current_url("unless-told");
 }
 
 /** Icons, then each button's tooltip from its title. */
@@ -84,29 +86,22 @@ function show_icons({ actions, state, menu }: ToolbarElements): void {
 }
 
 /**
- * The load state pushed in by the native side, for this browser only. The
- * native side also stores the last one on the body, where a state sent before
- * this listener was attached is still found.
+ * The load state pushed in by the native side, for this browser only. One
+ * pushed before this page started (into a toolbar that has just loaded) is
+ * read from where the push keeps it, the body's data.
  */
 function follow_navigation_state(page: ToolbarPage, browser_id: number, menu: ToolbarMenu, address: AddressBar): void {
   const { document, window, status } = page;
-  const show = (url: string, title: string) => {
-    address.show_page(url, title);
-    if (title !== "") {
-      document.title = `${title} — ${APP_NAME}`;
-    }
-  };
-  const { browserUrl, browserTitle } = document.body.dataset;
-  if (browserUrl !== undefined) {
-    show(browserUrl, browserTitle ?? "");
-  }
-  window.addEventListener(NAVIGATION_STATE_EVENT, (event) => {
-    const detail = navigation_detail_for((event as CustomEvent<unknown>).detail, browser_id);
+  const show = (raw: unknown) => {
+    const detail = navigation_detail_for(raw, browser_id);
     if (detail === null) {
       return;
     }
-    show(detail.url, detail.title);
+    address.show_state(detail.url, detail.title);
     document.body.dataset.browserLoadState = detail.state;
+    if (detail.title !== "") {
+      document.title = `${detail.title} — ${APP_NAME}`;
+    }
     switch (detail.state) {
       case "started":
         menu.show_panel(false);
@@ -121,8 +116,18 @@ function follow_navigation_state(page: ToolbarPage, browser_id: number, menu: To
         status(TIMEOUT_STATUS_TEXT, "error");
         menu.set(true, "keep-focus");
         break;
+      case "stopped":
+        menu.show_load_error(STOPPED_TEXT);
+        status(STOPPED_STATUS_TEXT, "error");
+        menu.set(true, "keep-focus");
+        break;
       case "title":
         break;
     }
-  });
+  };
+  window.addEventListener(NAVIGATION_STATE_EVENT, (event) => show((event as CustomEvent<unknown>).detail));
+  const { browserLoadState: state, browserUrl: url, browserTitle: title } = document.body.dataset;
+  if (state !== undefined) {
+    show({ browserId: browser_id, state, url: url ?? "", title: title ?? "", bestEffort: state === "timeout" });
+  }
 }

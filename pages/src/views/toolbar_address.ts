@@ -10,10 +10,7 @@ const SEARCH_ENGINES: ReadonlySet<unknown> = new Set(["bing", "google", "duckduc
 
 export class AddressBar {
   private m_search_engine = "bing";
-  /** How many navigation states have been shown, so that an older answer does not cover a newer state. */
-  private m_states_shown = 0;
-  /** The last state's page: an answer naming the same address keeps its title. */
-  private m_state_page = { url: "", title: "" };
+  private m_told = false;
 
   constructor(
     private readonly m_page: ToolbarPage,
@@ -25,36 +22,34 @@ export class AddressBar {
     });
   }
 
-  /** A navigation state from the native side: the page's address and title now. */
   show_page(url: string, page_title: string): void {
-    this.m_states_shown += 1;
-    this.m_state_page = { url, title: page_title };
-    this.draw(url, page_title);
-  }
-
-  read_current_url(): Promise<void> {
-    const shown = this.m_states_shown;
-    return this.m_page
-      .command("current_browser_url")
-      .then((url) => {
-        // A state that came while the answer was on its way is at least as
-        // new, and a state knows the page's title, which the answer does not.
-        if (this.m_states_shown !== shown) {
-          return;
-        }
-        const text = String(url);
-        this.draw(text, text === this.m_state_page.url ? this.m_state_page.title : "");
-      })
-      .catch(this.m_page.fail("读取当前网址失败："));
-  }
-
-  private draw(url: string, page_title: string): void {
     const { address, favicon, title, host } = this.m_elements;
     address.value = url;
     const block = title_block(url, page_title);
     favicon.textContent = block.letter;
     title.textContent = block.title;
     host.textContent = block.host;
+  }
+
+  /** The page as the native side's navigation state tells it: address and title. */
+  show_state(url: string, page_title: string): void {
+    this.m_told = true;
+    this.show_page(url, page_title);
+  }
+
+  /**
+   * "unless-told": at start, where a navigation state told meanwhile (a
+   * toolbar loaded again gets its window's) is newer and also has the title.
+   */
+  read_current_url(when: "always" | "unless-told" = "always"): Promise<void> {
+    return this.m_page
+      .command("current_browser_url")
+      .then((url) => {
+        if (when === "always" || !this.m_told) {
+          this.show_page(String(url), "");
+        }
+      })
+      .catch(this.m_page.fail("读取当前网址失败："));
   }
 
   /** Answers whether the settings could be read; a known engine replaces the one kept. */

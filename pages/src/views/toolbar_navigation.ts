@@ -3,7 +3,8 @@
 
 export const NAVIGATION_STATE_EVENT = "wispane:navigation-state";
 
-export type NavigationState = "started" | "finished" | "timeout" | "title";
+/** "stopped": the page's web process ended and the page stays gone until it is loaded again. */
+export type NavigationState = "started" | "finished" | "timeout" | "title" | "stopped";
 
 export interface NavigationStateDetail {
   browserId: number;
@@ -13,7 +14,7 @@ export interface NavigationStateDetail {
   bestEffort: boolean;
 }
 
-const STATES: ReadonlySet<string> = new Set(["started", "finished", "timeout", "title"]);
+const STATES: ReadonlySet<string> = new Set(["started", "finished", "timeout", "title", "stopped"]);
 
 /** The detail when it has exactly the expected shape and names this browser; otherwise null. */
 export function navigation_detail_for(detail: unknown, browser_id: number): NavigationStateDetail | null {
@@ -65,3 +66,5 @@ export function title_block(address: string, title: string): TitleBlock {
 export const TIMEOUT_BEST_EFFORT_TEXT = "网页长时间未完成加载。它可能仍在后台响应，你可以重试或改用系统浏览器。";
 export const LOAD_FAILED_TEXT = "网页加载失败，请重试。";
 export const TIMEOUT_STATUS_TEXT = "加载超时，打开更多工具可重试";
+export const STOPPED_TEXT = "网页已停止运行，请重试。";
+export const STOPPED_STATUS_TEXT = "网页已停止运行，打开更多工具可重试";

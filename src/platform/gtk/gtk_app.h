@@ -67,6 +67,11 @@ class GtkApp final : public App {
   // coming: until then its page may still talk), one that composites as
   // `compositing` says first; none when none is kept.
   GRef<WebKitWebView> take_spare_local_view(bool compositing);
+  // Main thread: the local pages' web process ended (a view of theirs was
+  // told). No view is made in it any more, kept views of it are dropped, and
+  // soon after every local page whose process ended is made anew, so that they
+  // share one new process again (process_recovery.cpp).
+  void local_process_ended();
   // Hands a local page's content manager the pages' font stack, now or once
   // it is known.
   void style_local_page(WebKitUserContentManager* content);
@@ -82,6 +87,8 @@ class GtkApp final : public App {
   static int on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
   static gboolean on_drain(gpointer self);
   static void on_spare_view_load(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_recover_local_pages(gpointer self);
+  void recover_local_pages();
   void start_web_context();
   void start_program();
   // Learns the pages' usable font stack on a thread of its own; the web
@@ -106,6 +113,7 @@ class GtkApp final : public App {
     bool blank = false;  // the blank document has replaced its page
   };
   std::vector<SpareView> m_spare_local_views;
+  guint m_local_recovery = 0;  // the pending recovery of the local pages, if any
   GRef<WebKitSettings> m_local_settings;
   GRef<WebKitSettings> m_content_settings;
   GRef<WebKitSettings> m_see_through_settings;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/diag.h"
 #include "platform/gtk/glib_util.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_window.h"
@@ -156,6 +157,16 @@ class GtkReplySink final : public ReplySink, public std::enable_shared_from_this
 
 }  // namespace
 
+namespace {
+
+// Main thread only, as every view is made there.
+uint64_t next_serial() {
+  static uint64_t serial = 0;
+  return ++serial;
+}
+
+}  // namespace
+
 template <typename F>
 auto GtkWebViewImpl::on_main(F fn) {
   return m_app.call_on_main(std::move(fn));
@@ -168,7 +179,8 @@ GtkWebViewImpl::GtkWebViewImpl(GtkApp& app, const std::string& window_label, Web
       m_kind(settings.kind),
       m_initial_url(resolve_page_url(settings.url)),
       m_handlers(std::move(settings.handlers)),
-      m_presses(system_monotonic_clock()) {}
+      m_presses(system_monotonic_clock()),
+      m_serial(next_serial()) {}
 
 GtkWebViewImpl::~GtkWebViewImpl() {
   if (m_see_through_end) g_source_remove(m_see_through_end);
@@ -211,7 +223,6 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
   WebKitSettings* composited = app.see_through_settings();
   const bool composites = settings.kind == WebViewKind::LocalPage && settings.shows_through && composited;
   std::shared_ptr<GtkWebViewImpl> self(new GtkWebViewImpl(app, window.label(), std::move(settings)));
-  GtkWebViewImpl* raw = self.get();
 
   // A page of the program's own takes a view a closed window left, when one is kept.
   if (self->m_kind == WebViewKind::LocalPage) self->m_view = app.take_spare_local_view(composites);
@@ -222,54 +233,13 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
   // its blank document.
   if (composites && webkit_web_view_get_settings(view) != composited) webkit_web_view_set_settings(view, composited);
   GtkWidget* widget = GTK_WIDGET(view);
-  g_object_set_data(G_OBJECT(widget), kImplKey, raw);
   self->m_window = window.weak_from_this();
   if (self->m_kind == WebViewKind::LocalPage && !app.local_process_anchor()) app.set_local_process_anchor(view);
   // The view stays in the widget tree, so it still takes the pointer and sets
   // its cursor; only its drawing is dropped (a child widget's opacity is applied
   // by GTK itself and needs no compositing).
   if (invisible) gtk_widget_set_opacity(widget, 0.0);
-
-  SignalConnections& on = self->m_signals;
-  on.connect(webkit_web_view_get_user_content_manager(view), "script-message-with-reply-received::wispane",
-             G_CALLBACK(&GtkWebViewImpl::on_message), raw);
-  on.connect(widget, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), raw);
-  on.connect(widget, "create", G_CALLBACK(&GtkWebViewImpl::on_create), raw);
-  on.connect(widget, "load-changed", G_CALLBACK(&GtkWebViewImpl::on_load_changed), raw);
-  on.connect(widget, "load-failed", G_CALLBACK(&GtkWebViewImpl::on_load_failed), raw);
-  on.connect(widget, "notify::uri", G_CALLBACK(&GtkWebViewImpl::on_uri), raw);
-  on.connect(widget, "notify::title", G_CALLBACK(&GtkWebViewImpl::on_title), raw);
-  on.connect(widget, "button-press-event", G_CALLBACK(&GtkWebViewImpl::on_button_press), raw);
-  on.connect(widget, "button-release-event", G_CALLBACK(&GtkWebViewImpl::on_button_release), raw);
-  on.connect(widget, "key-press-event", G_CALLBACK(&GtkWebViewImpl::on_key_press), raw);
-  if (self->m_kind == WebViewKind::LocalPage) {
-    // Drags inside the page (the launcher reorders its bookmarks so) stay; a
-    // link or file dragged in from elsewhere never reaches the engine, which
-    // would load it.
-    on.connect(widget, "drag-motion", G_CALLBACK(&GtkWebViewImpl::on_drag_motion), raw);
-    on.connect(widget, "drag-drop", G_CALLBACK(&GtkWebViewImpl::on_drag_drop), raw);
-    on.connect(widget, "drag-leave", G_CALLBACK(&GtkWebViewImpl::on_drag_leave), raw);
-    on.connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
-  }
-  on.connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
-  if (self->m_kind == WebViewKind::ContentPage) {
-    // Before every other handler of the page's dialogs: a load the user asked
-    // for comes first.
-    self->m_user_load = std::make_shared<UserLoad>(view);
-    on.connect(widget, "script-dialog", G_CALLBACK(&UserLoad::on_script_dialog), self->m_user_load.get());
-  }
-  if (self->m_kind == WebViewKind::ContentPage) {
-    on.connect(widget, "print", G_CALLBACK(&GtkWebViewImpl::on_print), raw);
-    on.connect(widget, "authenticate", G_CALLBACK(&GtkWebViewImpl::on_authenticate), raw);
-    on.connect(widget, "web-process-terminated", G_CALLBACK(&GtkWebViewImpl::on_process_ended), raw);
-  }
-  on.connect(widget, "enter-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen), raw);
-  on.connect(widget, "leave-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen_left), raw);
-  // The program's own pages ask in the program's own dialogs. A remote page
-  // keeps the engine's, which name the page's address, so that it cannot
-  // pass its questions off as the program's.
-  if (self->m_kind == WebViewKind::LocalPage)
-    on.connect(widget, "script-dialog", G_CALLBACK(&GtkWebViewImpl::on_script_dialog), raw);
+  self->connect_view();
 
   Status added = app.add_webview(self);
   if (!added) {
@@ -282,15 +252,67 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
   return self;
 }
 
+void GtkWebViewImpl::connect_view() {
+  WebKitWebView* view = m_view.get();
+  GtkWidget* widget = GTK_WIDGET(view);
+  GtkWebViewImpl* raw = this;
+  g_object_set_data(G_OBJECT(widget), kImplKey, raw);
+
+  SignalConnections& on = m_signals;
+  on.connect(webkit_web_view_get_user_content_manager(view), "script-message-with-reply-received::wispane",
+             G_CALLBACK(&GtkWebViewImpl::on_message), raw);
+  on.connect(widget, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), raw);
+  on.connect(widget, "create", G_CALLBACK(&GtkWebViewImpl::on_create), raw);
+  on.connect(widget, "load-changed", G_CALLBACK(&GtkWebViewImpl::on_load_changed), raw);
+  on.connect(widget, "load-failed", G_CALLBACK(&GtkWebViewImpl::on_load_failed), raw);
+  on.connect(widget, "notify::uri", G_CALLBACK(&GtkWebViewImpl::on_uri), raw);
+  on.connect(widget, "notify::title", G_CALLBACK(&GtkWebViewImpl::on_title), raw);
+  on.connect(widget, "button-press-event", G_CALLBACK(&GtkWebViewImpl::on_button_press), raw);
+  on.connect(widget, "button-release-event", G_CALLBACK(&GtkWebViewImpl::on_button_release), raw);
+  on.connect(widget, "key-press-event", G_CALLBACK(&GtkWebViewImpl::on_key_press), raw);
+  if (m_kind == WebViewKind::LocalPage) {
+    // Drags inside the page (the launcher reorders its bookmarks so) stay; a
+    // link or file dragged in from elsewhere never reaches the engine, which
+    // would load it.
+    on.connect(widget, "drag-motion", G_CALLBACK(&GtkWebViewImpl::on_drag_motion), raw);
+    on.connect(widget, "drag-drop", G_CALLBACK(&GtkWebViewImpl::on_drag_drop), raw);
+    on.connect(widget, "drag-leave", G_CALLBACK(&GtkWebViewImpl::on_drag_leave), raw);
+    on.connect(widget, "drag-data-received", G_CALLBACK(&GtkWebViewImpl::on_drag_data_received), raw);
+  }
+  on.connect(widget, "destroy", G_CALLBACK(&GtkWebViewImpl::on_destroy), raw);
+  if (m_kind == WebViewKind::ContentPage) {
+    // Before every other handler of the page's dialogs: a load the user asked
+    // for comes first.
+    m_user_load = std::make_shared<UserLoad>(view);
+    on.connect(widget, "script-dialog", G_CALLBACK(&UserLoad::on_script_dialog), m_user_load.get());
+  }
+  if (m_kind == WebViewKind::ContentPage) {
+    on.connect(widget, "print", G_CALLBACK(&GtkWebViewImpl::on_print), raw);
+    on.connect(widget, "authenticate", G_CALLBACK(&GtkWebViewImpl::on_authenticate), raw);
+  }
+  on.connect(widget, "web-process-terminated", G_CALLBACK(&GtkWebViewImpl::on_process_ended), raw);
+  on.connect(widget, "enter-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen), raw);
+  on.connect(widget, "leave-fullscreen", G_CALLBACK(&GtkWebViewImpl::on_full_screen_left), raw);
+  // The program's own pages ask in the program's own dialogs. A remote page
+  // keeps the engine's, which name the page's address, so that it cannot
+  // pass its questions off as the program's.
+  if (m_kind == WebViewKind::LocalPage)
+    on.connect(widget, "script-dialog", G_CALLBACK(&GtkWebViewImpl::on_script_dialog), raw);
+}
+
 void GtkWebViewImpl::set_layout_parent(GtkWidget* layout, LogicalPosition position, LogicalSize size) {
   m_layout = layout;
   m_position = position;
   m_size = size;
-  gtk_widget_set_size_request(widget(), std::max(0, static_cast<int>(std::lround(size.width))),
-                              std::max(0, static_cast<int>(std::lround(size.height))));
-  gtk_layout_put(GTK_LAYOUT(layout), widget(), static_cast<int>(std::lround(position.x)),
-                 static_cast<int>(std::lround(position.y)));
+  put_in_layout();
   gtk_widget_show(widget());
+}
+
+void GtkWebViewImpl::put_in_layout() {
+  gtk_widget_set_size_request(widget(), std::max(0, static_cast<int>(std::lround(m_size.width))),
+                              std::max(0, static_cast<int>(std::lround(m_size.height))));
+  gtk_layout_put(GTK_LAYOUT(m_layout), widget(), static_cast<int>(std::lround(m_position.x)),
+                 static_cast<int>(std::lround(m_position.y)));
 }
 
 // --- signals -------------------------------------------------------------------
@@ -401,6 +423,7 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
   MainFrameLoad& load = self->m_load;
   switch (event) {
     case WEBKIT_LOAD_STARTED: {
+      self->m_process_ended = false;
       const bool error_page = !self->m_error_page_for.empty() && uri == self->m_error_page_for;
       self->m_error_page_for.clear();
       const std::string url = std::exchange(self->m_allowed_navigation, {});
@@ -511,6 +534,9 @@ void GtkWebViewImpl::on_title(GObject*, GParamSpec*, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
   if (!self->m_handlers.on_title_changed || !self->m_view.get()) return;
   const char* title = webkit_web_view_get_title(self->m_view.get());
+  // The engine forgets the title with the page once its process ended (as the
+  // next load starts): that is no title of the page's.
+  if (self->m_process_ended) return;
   auto keep = self->shared_from_this();
   self->m_handlers.on_title_changed(*self, title ? title : "");
 }
@@ -608,11 +634,89 @@ gboolean GtkWebViewImpl::on_full_screen_left(WebKitWebView*, gpointer p) {
   return FALSE;
 }
 
-// A page that ends with its web process (a crash, or one that used up its
-// memory) while full screen leaves no page to leave it: the engine keeps the
-// window over the whole screen, where Escape no longer reaches anything.
-void GtkWebViewImpl::on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer p) {
-  if (auto window = static_cast<GtkWebViewImpl*>(p)->m_window.lock()) window->end_page_full_screen();
+namespace {
+
+WebProcessEnd process_end_of(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return WebProcessEnd::Crashed;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return WebProcessEnd::Memory;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return WebProcessEnd::TerminatedByProgram;
+  }
+  return WebProcessEnd::Crashed;
+}
+
+std::string_view process_end_text(WebProcessEnd end) {
+  switch (end) {
+    case WebProcessEnd::Crashed: return "crashed";
+    case WebProcessEnd::Memory: return "memory";
+    case WebProcessEnd::TerminatedByProgram: return "terminated";
+  }
+  return "crashed";
+}
+
+}  // namespace
+
+// The page is gone with its process (a kill shows as a crash). A page that
+// ends while full screen leaves no page to leave it: the engine keeps the
+// window over the whole screen, where Escape no longer reaches anything. The
+// load on its way ends without its page, and the title the engine forgets with
+// the page stays the window's until another page loads.
+void GtkWebViewImpl::on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer p) {
+  auto* self = static_cast<GtkWebViewImpl*>(p);
+  auto keep = self->shared_from_this();
+  const WebProcessEnd end = process_end_of(reason);
+  diag_fields("WEB_PROCESS_ENDED", {{"label", self->m_label}, {"reason", process_end_text(end)}});
+  if (auto window = self->m_window.lock()) window->end_page_full_screen();
+  self->m_process_ended = true;
+  if (self->m_load.active && !self->m_load.error_page) {
+    MainFrameLoad ended = std::exchange(self->m_load, MainFrameLoad{});
+    ended.failed = true;
+    self->report_end(ended);
+  }
+  self->m_load = MainFrameLoad{};
+  if (self->m_kind == WebViewKind::ContentPage) {
+    if (self->m_handlers.on_process_ended) self->m_handlers.on_process_ended(*self, end);
+  } else if (end != WebProcessEnd::TerminatedByProgram) {
+    self->m_app.local_process_ended();
+  }
+}
+
+void GtkWebViewImpl::load_anew() {
+  if (!m_view || !m_self || !m_process_ended || m_kind != WebViewKind::LocalPage) return;
+  GtkWidget* old = widget();
+  GtkWidget* parent = gtk_widget_get_parent(old);
+  const bool shown = gtk_widget_get_visible(old);
+  const bool focused = gtk_widget_is_focus(old);
+  const double opacity = gtk_widget_get_opacity(old);
+  const bool see_through = m_see_through;
+  m_signals.disconnect_all();
+  g_object_set_data(G_OBJECT(old), kImplKey, nullptr);
+  if (m_see_through_end) g_source_remove(std::exchange(m_see_through_end, 0));
+  // Ours until it is out of its parent; then it goes with no handler of ours left.
+  GRef<WebKitWebView> ended = std::exchange(m_view, new_view(m_app, m_kind));
+  m_see_through = false;
+  m_process_ended = false;
+  m_load = MainFrameLoad{};
+  m_allowed_navigation.clear();
+  m_error_page_for.clear();
+  if (!m_app.local_process_anchor()) m_app.set_local_process_anchor(m_view.get());
+  connect_view();
+  GtkWidget* fresh = widget();
+  gtk_widget_set_opacity(fresh, opacity);
+  if (parent) {
+    gtk_container_remove(GTK_CONTAINER(parent), old);
+    // A browser window's views lie in its layout; a declared window's page fills it.
+    if (parent == m_layout)
+      put_in_layout();
+    else
+      gtk_container_add(GTK_CONTAINER(parent), fresh);
+    if (auto window = m_window.lock()) window->page_replaced(old, fresh);
+    if (shown) gtk_widget_show(fresh);
+    if (focused) gtk_widget_grab_focus(fresh);
+  }
+  ended = {};
+  if (see_through) (void)set_see_through(true);
+  webkit_web_view_load_uri(m_view.get(), m_initial_url.c_str());
 }
 
 gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer p) {
@@ -700,10 +804,11 @@ void GtkWebViewImpl::leave_with_window() {
   // once the page has answered the last. A view that leaves its window while
   // an answer is still on its way (the window closed with Alt+F4) never gets
   // it, and would take no key again in the next window's toolbar: such a view
-  // goes with its window instead of being kept.
+  // goes with its window instead of being kept. Nor is one whose process
+  // ended of any use to a later window.
   const bool key_in_flight =
       m_last_key_press != 0 && g_get_monotonic_time() - m_last_key_press < kKeyAnswerMs * 1000;
-  if (!key_in_flight && m_app.keep_spare_local_view(view.get())) {
+  if (!key_in_flight && !m_process_ended && m_app.keep_spare_local_view(view.get())) {
     gtk_container_remove(GTK_CONTAINER(m_layout), widget);
     // A kept view starts its next page as a new one would: what this page
     // changed of it goes back, all but its compositing (see set_see_through).
@@ -762,8 +867,10 @@ Status GtkWebViewImpl::reload() {
 
 // A page's own request (a pop-up it sends into the view) is no load of the
 // user's: it waits for the page's script like any other.
+// Once the page's process ended there is no page to hold a load back, and
+// the engine names the load it starts in a new process as loading only later.
 Status GtkWebViewImpl::request_load(UserLoad::Kind kind, const std::string& target) {
-  if (m_user_load && !m_page_request) return m_user_load->ask(kind, target);
+  if (m_user_load && !m_page_request && !m_process_ended) return m_user_load->ask(kind, target);
   WebKitWebView* view = m_view.get();
   switch (kind) {
     case UserLoad::Kind::Address: webkit_web_view_load_uri(view, target.c_str()); break;

@@ -64,6 +64,14 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // Whose request a download of `source` is: the user's main-frame load that
   // the view just offered as a download, or the page's.
   DownloadSource take_download_source(const std::string& source);
+  // Main thread, for a page of the program's own whose web process ended:
+  // the view is replaced by a new one in the same place, in the process of the
+  // local pages' anchor (a new one when there is none), and loads its page.
+  // Nothing happens to a view whose process runs.
+  void load_anew();
+  // The order in which the views were made: a window draws the views it holds
+  // in that order, and views made anew must keep it.
+  uint64_t serial() const { return m_serial; }
 
  private:
   GtkWebViewImpl(GtkApp& app, const std::string& window_label, WebViewSettings settings);
@@ -93,6 +101,10 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   static gboolean on_full_screen(WebKitWebView*, gpointer self);
   static gboolean on_full_screen_left(WebKitWebView*, gpointer self);
   static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+  // Connects the view's signals (and makes its load guard, in a content view).
+  void connect_view();
+  // Puts the view into its window's layout at its place and size.
+  void put_in_layout();
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
@@ -170,6 +182,8 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   std::string m_allowed_navigation;
   std::string m_error_page_for;  // the failed address whose error page loads next
   std::shared_ptr<UserLoad> m_user_load;  // content views only
+  const uint64_t m_serial;
+  bool m_process_ended = false;  // until the view is made anew or loads again
 };
 
 }  // namespace wispane::gtk

@@ -64,6 +64,10 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   // The page that showed full screen is gone (its web process ended) and can
   // no longer leave full screen itself: the window does (main thread).
   void end_page_full_screen();
+  // A web view of the window was made anew (GtkWebViewImpl::load_anew).
+  void page_replaced(GtkWidget* old, GtkWidget* fresh) {
+    if (m_page == old) m_page = fresh;
+  }
   GtkWidget* widget() const { return m_window; }
 
  private:

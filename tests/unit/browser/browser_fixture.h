@@ -30,6 +30,18 @@ namespace wispane::testing {
 
 namespace fs = std::filesystem;
 
+// The state of each navigation event a toolbar page was told, in order.
+inline std::vector<std::string> navigation_states_told(fake::FakeWebView& toolbar) {
+  std::vector<std::string> states;
+  for (const std::string& script : toolbar.scripts()) {
+    auto at = script.find(R"("state":")");
+    if (at == std::string::npos) continue;
+    at += 9;
+    states.push_back(script.substr(at, script.find('"', at) - at));
+  }
+  return states;
+}
+
 class BrowserFixture : public ::testing::Test {
  protected:
   BrowserFixture() {

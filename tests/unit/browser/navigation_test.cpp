@@ -57,17 +57,7 @@ class Navigation : public BrowserFixture {
   void end_in_download(const std::string& url, const std::string& shown, const std::string& title) {
     m_content->emit_page_load(PageLoadEvent{PageLoadKind::Failed, url, KeptPage{shown, title}});
   }
-  // The states the toolbar was told, in order.
-  std::vector<std::string> toolbar_states() {
-    std::vector<std::string> states;
-    for (const std::string& script : m_toolbar->scripts()) {
-      auto at = script.find(R"("state":")");
-      if (at == std::string::npos) continue;
-      at += 9;
-      states.push_back(script.substr(at, script.find('"', at) - at));
-    }
-    return states;
-  }
+  std::vector<std::string> toolbar_states() { return navigation_states_told(*m_toolbar); }
   // Closes window `id - 1` and opens window `id` in its place, for the next
   // case of a table.
   void replace_window(std::uint64_t id) {

@@ -1,0 +1,87 @@
+#include "browser/page_recovery.h"
+
+#include <optional>
+#include <string>
+
+#include "base/diag.h"
+#include "browser/navigation.h"
+#include "browser/registry.h"
+
+namespace wispane {
+
+namespace {
+
+enum class Recovery { None, Reload, Stop };
+
+// Decides under the registry lock; a poisoned lock or a window gone does nothing.
+Recovery decide_recovery(BrowserManager& manager, std::uint64_t id, std::string& address) {
+  auto registry = lock_browser_registry(manager);
+  if (!registry) return Recovery::None;
+  auto entry = (*registry)->entries.find(id);
+  if (entry == (*registry)->entries.end()) return Recovery::None;
+  BrowserEntry& browser = entry->second;
+  const MonotonicClock::Duration now = manager.clock().now();
+  if (browser.process_reloaded_at && now - *browser.process_reloaded_at < kProcessReloadWindow) {
+    // Nothing loads any more: no time-out is to come over the stopped page.
+    end_loading(browser);
+    browser.page_stopped = true;
+    return Recovery::Stop;
+  }
+  browser.process_reloaded_at = now;
+  address = browser.url;
+  return Recovery::Reload;
+}
+
+void stop_page(BrowserManager& manager, std::uint64_t id) {
+  auto registry = lock_browser_registry(manager);
+  if (!registry) return;
+  auto entry = (*registry)->entries.find(id);
+  if (entry == (*registry)->entries.end()) return;
+  end_loading(entry->second);
+  entry->second.page_stopped = true;
+}
+
+}  // namespace
+
+void on_content_process_ended(App& app, std::uint64_t id, WebView& content, WebProcessEnd end) {
+  if (end == WebProcessEnd::TerminatedByProgram) return;
+  auto& manager = app.state<BrowserManager>();
+  std::string address;
+  switch (decide_recovery(manager, id, address)) {
+    case Recovery::None: return;
+    case Recovery::Stop: return emit_navigation_state(app, id, NavigationState::Stopped);
+    case Recovery::Reload: break;
+  }
+  // The engine reloads the page it showed last; a view that never showed one
+  // (its process ended during the first load) goes to the window's address.
+  Status reloaded = content.reload();
+  if (!reloaded && !address.empty()) reloaded = content.navigate(address);
+  if (reloaded) return;
+  diag_for_browser("WEB_PROCESS_RELOAD_ERROR", id, reloaded.error());
+  stop_page(manager, id);
+  emit_navigation_state(app, id, NavigationState::Stopped);
+}
+
+void emit_current_navigation_state(App& app, std::uint64_t id) {
+  std::optional<NavigationState> state;
+  if (auto registry = lock_browser_registry(app.state<BrowserManager>())) {
+    auto entry = (*registry)->entries.find(id);
+    if (entry != (*registry)->entries.end()) {
+      const BrowserEntry& browser = entry->second;
+      state = browser.page_stopped ? NavigationState::Stopped
+              : browser.loading    ? NavigationState::Started
+                                   : NavigationState::Finished;
+    }
+  }
+  if (state) emit_navigation_state(app, id, *state);
+}
+
+WebViewHandlers toolbar_webview_handlers(App& app, std::uint64_t id) {
+  WebViewHandlers handlers;
+  handlers.on_page_load = [&app, id](WebView&, const PageLoadEvent& event) {
+    if (event.kind == PageLoadKind::Finished) emit_current_navigation_state(app, id);
+  };
+  return handlers;
+}
+
+}  // namespace wispane
