@@ -693,7 +693,9 @@ void GtkWebViewImpl::load_anew() {
   g_object_set_data(G_OBJECT(old), kImplKey, nullptr);
   if (m_see_through_end) g_source_remove(std::exchange(m_see_through_end, 0));
   // Ours until it is out of its parent; then it goes with no handler of ours left.
-  GRef<WebKitWebView> ended = std::exchange(m_view, new_view(m_app, m_kind));
+  // The new view draws as the old one did (a toolbar composites from the start).
+  WebKitSettings* drawn = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(old));
+  GRef<WebKitWebView> ended = std::exchange(m_view, new_view(m_app, m_kind, drawn));
   m_see_through = false;
   m_process_ended = false;
   m_load = MainFrameLoad{};
