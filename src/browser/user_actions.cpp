@@ -29,7 +29,7 @@ bool allow_print(PressRecord& presses) {
 }
 
 bool allow_sign_in(PressRecord& presses, SignInAttempt attempt) {
-  if (presses.user_load_pending() && !presses.sign_in_cancelled_in_load()) return true;
+  if (presses.user_load_pending()) return true;
   if (attempt == SignInAttempt::Retry && presses.take_credentials_given()) return true;
   return spend_press_on_page(presses, PressUse::SignIn, 1);
 }

@@ -32,9 +32,8 @@ bool allow_print(PressRecord& presses);
 enum class SignInAttempt { First, Retry };
 
 // The sign-in dialog: whenever the server asks while a load the user asked
-// for is under way, until the user cancels one of its dialogs; once after the
-// user's credentials were refused (a wrong password's retry); otherwise once
-// per press in the page shown now.
+// for is under way; once after the user's credentials were refused (a wrong
+// password's retry); otherwise once per press in the page shown now.
 bool allow_sign_in(PressRecord& presses, SignInAttempt attempt);
 
 // A mail, phone or message link handed to the system: one per press, within

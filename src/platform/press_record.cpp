@@ -8,10 +8,7 @@ PressRecord::PressRecord(const MonotonicClock& clock) : m_clock(clock) {}
 
 void PressRecord::note_press() { m_press = Press{m_clock.now(), m_page, false, {}}; }
 
-void PressRecord::note_load_asked() {
-  m_load_asked = true;
-  m_sign_in_cancelled = false;
-}
+void PressRecord::note_load_asked() { m_load_asked = true; }
 
 // NOTE: a load the program asked for that never starts (another place in the
 // same document, an address refused before it loads) leaves its mark for the
@@ -23,7 +20,6 @@ LoadCause PressRecord::note_load_started() {
   if (std::exchange(m_load_asked, false)) {
     cause = LoadCause::User;
   } else {
-    m_sign_in_cancelled = false;
     // A press is credited to the first load that starts within
     // kUserActivationWindow of it, so a click on a link counts, and the steps
     // a page then takes on its own (a redirect by script) count as the page's.
@@ -46,12 +42,7 @@ void PressRecord::note_page_shown() {
 void PressRecord::note_load_ended() { m_load = Load{}; }
 
 void PressRecord::note_sign_in_answered(SignInAnswer answer) {
-  if (answer == SignInAnswer::Cancelled) {
-    m_sign_in_cancelled = true;
-    m_credentials_page = 0;
-  } else {
-    m_credentials_page = m_page;
-  }
+  m_credentials_page = answer == SignInAnswer::Credentials ? m_page : 0;
 }
 
 std::optional<PressRecord::Duration> PressRecord::press_age() const {
@@ -76,8 +67,6 @@ void PressRecord::spend_page(PressUse use) { ++m_page_uses[index(use)]; }
 bool PressRecord::user_load_pending() const {
   return m_load_asked || (m_load.active && m_load.cause == LoadCause::User);
 }
-
-bool PressRecord::sign_in_cancelled_in_load() const { return m_sign_in_cancelled; }
 
 bool PressRecord::take_credentials_given() {
   const bool given = m_credentials_page != 0 && m_credentials_page == m_page;

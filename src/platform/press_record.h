@@ -69,8 +69,6 @@ class PressRecord {
 
   // Whether a main-frame load of the user's is asked for or under way.
   bool user_load_pending() const;
-  // Whether the user cancelled a sign-in dialog during that load.
-  bool sign_in_cancelled_in_load() const;
   // Takes the user's answer with credentials to the latest sign-in dialog on
   // the page shown now: true once per such answer.
   bool take_credentials_given();
@@ -99,9 +97,6 @@ class PressRecord {
     LoadCause cause = LoadCause::Page;
   };
   Load m_load;
-  // The user cancelled a sign-in dialog since the program last asked for a
-  // load (or since a load of the page's own started).
-  bool m_sign_in_cancelled = false;
   std::uint64_t m_credentials_page = 0;  // where the user last gave credentials; 0 when not since
 };
 

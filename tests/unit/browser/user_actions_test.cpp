@@ -142,17 +142,6 @@ TEST(UserActionRules, ASignInDialogIsForTheUsersLoadUntilItEndsOrOnePerPress) {
          p.wait(30s);
        }, 3, 3},
       {"the user's load has finished", [](Page&) {}, 1, 0},
-      {"the user cancelled a dialog of that load", [](Page& p) {
-         (void)p.view().reload();
-         p.presses().note_load_started();
-         p.answer_sign_in(SignInAnswer::Cancelled);
-       }, 1, 0},
-      {"cancelled, then the user reloads", [](Page& p) {
-         (void)p.view().reload();
-         p.presses().note_load_started();
-         p.answer_sign_in(SignInAnswer::Cancelled);
-         (void)p.view().reload();
-       }, 1, 1},
       {"a load of the page's own under way", [](Page& p) {
          p.wait(12s);
          p.presses().note_load_started();
