@@ -152,7 +152,7 @@ describe("navigation state", () => {
     const { native } = start({}, ["current_browser_url"]);
     await settle();
     navigation({ ...detail, state: "finished", title: "新闻" });
-    native.held("current_browser_url")[0].resolve("https://example.com/start");
+    native.held("current_browser_url")[0]!.resolve("https://example.com/start");
     await settle();
     expect($<HTMLInputElement>("#toolbar-address").value).toBe("https://news.test/a");
     expect($("#toolbar-title").textContent).toBe("新闻");

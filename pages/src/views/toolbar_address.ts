@@ -10,7 +10,10 @@ const SEARCH_ENGINES: ReadonlySet<unknown> = new Set(["bing", "google", "duckduc
 
 export class AddressBar {
   private m_search_engine = "bing";
-  private m_told = false;
+  /** How many navigation states have been shown, so that an older answer does not cover a newer state. */
+  private m_states_shown = 0;
+  /** The last state's page: an answer naming the same address keeps its title. */
+  private m_state_page = { url: "", title: "" };
 
   constructor(
     private readonly m_page: ToolbarPage,
@@ -33,21 +36,27 @@ export class AddressBar {
 
   /** The page as the native side's navigation state tells it: address and title. */
   show_state(url: string, page_title: string): void {
-    this.m_told = true;
+    this.m_states_shown += 1;
+    this.m_state_page = { url, title: page_title };
     this.show_page(url, page_title);
   }
 
   /**
-   * "unless-told": at start, where a navigation state told meanwhile (a
-   * toolbar loaded again gets its window's) is newer and also has the title.
+   * "unless-told": at start, where a navigation state told before the answer
+   * (a toolbar loaded again gets its window's) is newer and also has the title.
    */
   read_current_url(when: "always" | "unless-told" = "always"): Promise<void> {
+    const shown = this.m_states_shown;
     return this.m_page
       .command("current_browser_url")
       .then((url) => {
-        if (when === "always" || !this.m_told) {
-          this.show_page(String(url), "");
+        // A state that came while the answer was on its way is at least as
+        // new, and a state knows the page's title, which the answer does not.
+        if (this.m_states_shown !== shown || (when === "unless-told" && shown > 0)) {
+          return;
         }
+        const text = String(url);
+        this.show_page(text, text === this.m_state_page.url ? this.m_state_page.title : "");
       })
       .catch(this.m_page.fail("读取当前网址失败："));
   }
