@@ -117,9 +117,17 @@ def cycle_by_keys(program, launcher, address):
             if attempt == 2:
                 raise
     window = desk.wait_until(lambda: desk.x.windows("^soak$", visible_only=True), 60, "the browser window")[0]
-    desk.x.close(window.id)
-    desk.wait_until(lambda: not desk.x.windows("^soak$") and not (program.window_state() or {}).get("windows"), 60,
-                    "the browser window to close", step=0.05)
+    # A close pressed while the window manager still hands the focus around
+    # can miss the window: pressed again.
+    for attempt in range(3):
+        try:
+            desk.x.close(window.id)
+            desk.wait_until(lambda: not desk.x.windows("^soak$") and not (program.window_state() or {}).get("windows"),
+                            20 if attempt < 2 else 60, "the browser window to close", step=0.05)
+            break
+        except desk.Timeout:
+            if attempt == 2:
+                raise
 
 
 def main():
