@@ -104,12 +104,12 @@ def visited(program, address):
 def cycle_by_keys(program, launcher, address):
     # The launcher may still be starting: a first address that goes nowhere is typed again.
     for attempt in range(3):
-        desk.x.activate(launcher.id)
-        desk.x.key("ctrl+k")
-        desk.x.key("ctrl+a")  # the field keeps the last address
-        desk.x.type(address, delay_ms=4)
-        desk.x.key("Return")
         try:
+            desk.x.activate(launcher.id)
+            desk.x.key("ctrl+k")
+            desk.x.key("ctrl+a")  # the field keeps the last address
+            desk.x.type(address, delay_ms=4)
+            desk.x.key("Return")
             desk.wait_until(lambda: visited(program, address), 20 if attempt < 2 else 60, f"the visit to {address}",
                             step=0.05)
             break
