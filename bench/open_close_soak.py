@@ -1,32 +1,49 @@
 """What one browser window leaves behind in the program once it is closed: the
-real program on a private desktop opens a browser window from the launcher (as
-the launcher page calls open_browser), waits until its page has loaded (the
-visit is in the history), and closes it again (close_browser_window), many
-times over. Every 25 cycles it prints the UI process's resident memory, open
-file descriptors, threads and child processes. Not a test: it fails nothing.
+real program on a private desktop opens a browser window from the launcher,
+waits until its page has loaded (the visit is in the history), and closes it
+again, many times over. Every 50 cycles it prints the UI process's resident
+memory, the whole program's proportional set size (the UI process, the
+engine's web and network processes and the sandbox's own processes around
+them), open file descriptors, threads and child processes. Not a test: it
+fails nothing.
 
     tests/integration/with-desktop python3 bench/open_close_soak.py build/wispane [cycles]
+        [--every N] [--no-inspector] [--env NAME=VALUE ...]
+
+With the remote inspector (the default) a cycle is driven as the launcher page
+drives it (open_browser, then close_browser_window). With --no-inspector the
+program runs without WEBKIT_INSPECTOR_HTTP_SERVER, since the inspector holds
+things of its own, and a cycle is driven as a user drives it: Ctrl+K in the
+launcher, the address typed and Enter, then the window manager's close on the
+new window; the visit and the close are read from the program's files.
 
 The page of each cycle has an address of its own, so every cycle adds one
-history entry, as a user visiting different pages does. The figure to watch is
-the growth per cycle after the first 25 cycles: the first ones also fill
-caches that are made once (the web process of remote pages, fonts, the
-engine's own pools).
+history entry, as a user visiting different pages does. The figures to watch
+are the growth per cycle from cycle 100 on: the first cycles also fill caches
+that are made once (the web process of remote pages, fonts, the engine's own
+pools, the kept views of the program's own pages).
 """
+import argparse
+import functools
 import os
 import sys
 import tempfile
 import time
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "acceptance"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "acceptance"))
+sys.path.insert(0, HERE)
 import desk  # noqa: E402
 from launcher_bookmarks import descendants  # noqa: E402
+from product_bench import pss_kib, process_kind  # noqa: E402
 
 PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>soak</title></head>
 <body><h1>soak</h1><p>A page with a little text, a script and a style.</p>
 <style>h1 { color: #345; }</style><script>document.body.dataset.ready = '1';</script></body></html>
 """
+# The growth is read from this cycle on.
+STEADY_FROM = 100
 
 
 def status_field(pid, name):
@@ -38,23 +55,31 @@ def status_field(pid, name):
 
 
 def sample(pid):
+    children = descendants(pid)
+    kinds = {}
+    for child in children:
+        kind = process_kind(child)
+        kinds[kind] = kinds.get(kind, 0) + pss_kib(child)
     return {
         "rss": status_field(pid, "VmRSS"),
+        "pss": pss_kib(pid) + sum(kinds.values()),
+        "kinds": kinds,
         "fds": len(os.listdir(f"/proc/{pid}/fd")),
         "threads": status_field(pid, "Threads"),
-        "children": len(descendants(pid)),
+        "children": len(children),
     }
 
 
 def settled(pid, seconds=1.0):
     # Closing a window frees part of its memory a moment later (the engine's
-    # own timers); read once the figure stops moving.
+    # own timers); read once the figures stop moving.
     last = sample(pid)
     deadline = time.monotonic() + 20
     while time.monotonic() < deadline:
         time.sleep(seconds)
         now = sample(pid)
-        if abs(now["rss"] - last["rss"]) < 256 and now["children"] == last["children"]:
+        if (abs(now["rss"] - last["rss"]) < 256 and abs(now["pss"] - last["pss"]) < 512
+                and now["children"] == last["children"]):
             return now
         last = now
     return last
@@ -64,7 +89,7 @@ def history_urls(program):
     return {entry.get("url") for entry in program.invoke(desk.LAUNCHER, "list_history", {}) or []}
 
 
-def cycle(program, address):
+def cycle_by_commands(program, address):
     opened = program.invoke(desk.LAUNCHER, "open_browser", {"url": address}, timeout=60)
     desk.wait_until(lambda: address in history_urls(program), 60, f"the visit to {address}", step=0.05)
     program.invoke(desk.LAUNCHER, "close_browser_window", {"browserId": opened["browserId"]}, timeout=60)
@@ -72,43 +97,93 @@ def cycle(program, address):
                     "the browser window to close", step=0.05)
 
 
+def visited(program, address):
+    return any(entry.get("url") == address for entry in (program.app_data() or {}).get("history", []))
+
+
+def cycle_by_keys(program, launcher, address):
+    # The launcher may still be starting: a first address that goes nowhere is typed again.
+    for attempt in range(3):
+        try:
+            desk.x.activate(launcher.id)
+            desk.x.key("ctrl+k")
+            desk.x.key("ctrl+a")  # the field keeps the last address
+            desk.x.type(address, delay_ms=4)
+            desk.x.key("Return")
+            desk.wait_until(lambda: visited(program, address), 20 if attempt < 2 else 60, f"the visit to {address}",
+                            step=0.05)
+            break
+        except desk.Timeout:
+            if attempt == 2:
+                raise
+    window = desk.wait_until(lambda: desk.x.windows("^soak$", visible_only=True), 60, "the browser window")[0]
+    # A close pressed while the window manager still hands the focus around
+    # can miss the window: pressed again.
+    for attempt in range(3):
+        try:
+            desk.x.close(window.id)
+            desk.wait_until(lambda: not desk.x.windows("^soak$") and not (program.window_state() or {}).get("windows"),
+                            20 if attempt < 2 else 60, "the browser window to close", step=0.05)
+            break
+        except desk.Timeout:
+            if attempt == 2:
+                raise
+
+
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    binary = os.path.abspath(sys.argv[1])
-    cycles = int(sys.argv[2]) if len(sys.argv) > 2 else 100
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("binary")
+    ap.add_argument("cycles", type=int, nargs="?", default=300)
+    ap.add_argument("--every", type=int, default=50, help="cycles between readings")
+    ap.add_argument("--no-inspector", action="store_true", help="run without the remote inspector, driven by keys")
+    ap.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program")
+    args = ap.parse_args()
+    binary = os.path.abspath(args.binary)
     pages = tempfile.mkdtemp(prefix="wispane-soak-", dir=desk.desktop_root())
     with open(os.path.join(pages, "page.html"), "w", encoding="utf-8") as f:
         f.write(PAGE)
     server = desk.PageServer(pages)
-    program = desk.Program(binary=binary)
+    program = desk.Program(binary=binary, env=dict(kv.split("=", 1) for kv in args.env))
+    if args.no_inspector:
+        del program.env["WEBKIT_INSPECTOR_HTTP_SERVER"]
     with program:
-        program.wait_launcher(timeout=120)
+        if args.no_inspector:
+            launcher = desk.wait_until(lambda: desk.x.windows("^Wispane$", visible_only=True), 120,
+                                       "the launcher window")[0]
+            run_cycle = functools.partial(cycle_by_keys, program, launcher)
+        else:
+            program.wait_launcher(timeout=120)
+            run_cycle = functools.partial(cycle_by_commands, program)
         readings = [(0, settled(program.pid))]
-        print(f"{'cycle':>5} {'RSS MiB':>8} {'fds':>5} {'threads':>7} {'children':>8}", flush=True)
+        print(f"{'cycle':>5} {'UI RSS MiB':>10} {'PSS MiB':>8} {'fds':>5} {'threads':>7} {'children':>8}  PSS by kind (MiB)",
+              flush=True)
 
         def show(n, s):
-            print(f"{n:>5} {s['rss'] / 1024:>8.1f} {s['fds']:>5} {s['threads']:>7} {s['children']:>8}", flush=True)
+            kinds = ", ".join(f"{k} {v / 1024:.1f}" for k, v in sorted(s["kinds"].items()))
+            print(f"{n:>5} {s['rss'] / 1024:>10.1f} {s['pss'] / 1024:>8.1f} {s['fds']:>5} {s['threads']:>7} "
+                  f"{s['children']:>8}  {kinds}", flush=True)
 
         show(*readings[0])
         started = time.monotonic()
-        for n in range(1, cycles + 1):
-            cycle(program, server.url(f"page.html?cycle={n}"))
-            if n % 25 == 0 or n == cycles:
+        for n in range(1, args.cycles + 1):
+            run_cycle(server.url(f"page.html?cycle={n}"))
+            if n % args.every == 0 or n == args.cycles:
                 readings.append((n, settled(program.pid)))
                 show(*readings[-1])
         elapsed = time.monotonic() - started
     server.close()
-    first = next((r for r in readings if r[0] >= 25), readings[0])
+    first = next((r for r in readings if r[0] >= min(STEADY_FROM, args.cycles // 3)), readings[0])
     last = readings[-1]
     if last[0] > first[0]:
-        per_cycle = (last[1]["rss"] - first[1]["rss"]) / (last[0] - first[0])
-        print(f"growth after cycle {first[0]}: {per_cycle:.0f} KiB per cycle")
+        span = last[0] - first[0]
+        print(f"growth from cycle {first[0]} to {last[0]}: UI RSS {(last[1]['rss'] - first[1]['rss']) / span:.1f} KiB "
+              f"per cycle, whole program PSS {(last[1]['pss'] - first[1]['pss']) / span:.1f} KiB per cycle")
     total = (last[1]["rss"] - readings[0][1]["rss"]) / 1024
-    print(f"over {last[0]} cycles: RSS {total:+.1f} MiB, fds {last[1]['fds'] - readings[0][1]['fds']:+d}, "
+    print(f"over {last[0]} cycles: UI RSS {total:+.1f} MiB, PSS {(last[1]['pss'] - readings[0][1]['pss']) / 1024:+.1f} MiB, "
+          f"fds {last[1]['fds'] - readings[0][1]['fds']:+d}, "
           f"threads {last[1]['threads'] - readings[0][1]['threads']:+d}, "
-          f"children {last[1]['children'] - readings[0][1]['children']:+d}; {elapsed / max(last[0], 1):.2f} s per cycle")
+          f"children {last[1]['children'] - readings[0][1]['children']:+d}; {elapsed / max(last[0], 1):.2f} s per cycle"
+          f" ({'without' if args.no_inspector else 'with'} the inspector)")
     return 0
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A remote page posts huge texts straight to the bridge's message handler:
 10, 50 and 100 Mi characters of a one-byte text and of a two-byte one, then
-ten 100 MiB posts at once (one-byte, and two-byte of 50 Mi characters). Each
+ten 100 MiB posts at once (one-byte, and two-byte of 50 Mi characters), and
+one from a frame the page made, whose handler is a second way in. Each
 is refused with the bridge's text, and the launcher stays usable all along:
 while the posts go, its page calls a command every 20 ms and each call answers
 within a bound meant for a busy machine; after them a command answers at once.
@@ -14,18 +15,22 @@ import desk  # noqa: E402
 
 BAD_MESSAGE = "无效的命令调用消息"
 MI = 1024 * 1024
-# The engine itself copies a text on its way into the program's process (about
-# half a second for ten 100 MiB texts here); the bound leaves a busy machine
-# room while it still catches a conversion of the texts on the program's side,
-# which took several seconds for the ten.
-BOUND_MS = 2000 * desk.TIMEOUT_SCALE
+# A text over the bridge's limit is refused in the page's own process; taken
+# across into the program's process it held the program for seconds (ten
+# 100 MiB texts: 8-15 s on a busy machine, half a second on a quiet one).
+BOUND_MS = 1000 * desk.TIMEOUT_SCALE
 
 CASES = [
     (10, "a", 1), (10, "語", 1),
     (50, "a", 1), (50, "語", 1),
     (100, "a", 1), (100, "語", 1),
     (100, "a", 10), (50, "語", 10),
+    # A frame the page makes has a handler of its own, reached the same way.
+    (100, "a", "frame"),
 ]
+HANDLER = "window.webkit.messageHandlers.wispane"
+FRAME_HANDLER = ("(() => { const f = document.createElement('iframe'); document.body.append(f);"
+                 " return f.contentWindow.webkit.messageHandlers.wispane; })()")
 
 # The launcher's probe: one command every 20 ms, each timed, until told to stop.
 PROBE = """(() => {
@@ -45,7 +50,7 @@ PROBE = """(() => {
 POST = """(() => {
   let text = %(unit)s.repeat(%(chars)d);
   text.indexOf('x');  // one flat text, as a page that built it up holds it
-  const handler = window.webkit.messageHandlers.wispane;
+  const handler = %(handler)s;
   const done = window.__posts = {};
   const t0 = Date.now();
   const answers = [];
@@ -67,9 +72,12 @@ with desk.Program() as p:
     views_before = len(p.targets())
 
     for size, unit, count in CASES:
-        what = f"{size} Mi characters of {unit!r}" + (f", {count} at once" if count > 1 else "")
+        frame = count == "frame"
+        what = (f"{size} Mi characters of {unit!r}" + (f", {count} at once" if not frame and count > 1 else "") +
+                (", from a frame the page made" if frame else ""))
         p.eval(desk.LAUNCHER, PROBE)
-        p.eval(address, POST % {"unit": repr(unit).replace("語", "\\u8a9e"), "chars": size * MI, "count": count},
+        p.eval(address, POST % {"unit": repr(unit).replace("語", "\\u8a9e"), "chars": size * MI,
+                                "count": 1 if frame else count, "handler": FRAME_HANDLER if frame else HANDLER},
                timeout=120)
         done = c.wait(lambda: p.eval(address, "window.__posts.t2 ? window.__posts : null", timeout=120),
                       f"{what}: every post is answered", timeout=180)

@@ -162,8 +162,12 @@ class Page:
     def evaluate(self, expression, timeout=None):
         """The JSON value of `expression`, a promise's once it settles (this
         engine's Runtime.evaluate does not await: Runtime.awaitPromise does);
-        raises EvalError with the thrown or rejected text."""
-        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": False}, timeout)
+        raises EvalError with the thrown or rejected text. The page's objects
+        the engine handed out for it are released afterwards: it keeps every
+        one (a promise and all its value reaches) until the page goes, which
+        made a long run of evaluations look like the page's own growth."""
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": False,
+                                                "objectGroup": self.OBJECT_GROUP}, timeout)
         value = result.get("result", {})
         if not result.get("wasThrown") and value.get("className") == "Promise" and "objectId" in value:
             result = self.send("Runtime.awaitPromise",
@@ -172,10 +176,13 @@ class Page:
             result = self.send("Runtime.callFunctionOn",
                                {"objectId": value["objectId"], "functionDeclaration": "function () { return this; }",
                                 "returnByValue": True}, timeout)
+        self.send("Runtime.releaseObjectGroup", {"objectGroup": self.OBJECT_GROUP}, timeout)
         value = result.get("result", {})
         if result.get("wasThrown"):
             raise EvalError(value.get("description") or value.get("value"))
         return value.get("value")
+
+    OBJECT_GROUP = "desk-evaluate"
 
     def pump(self, seconds):
         """Collects events for a while."""

@@ -71,10 +71,28 @@ std::string error_page_html(const char* message) {
 // checks its form itself. A value comes back as the JSON text the native side
 // wrote and is read here: the engine's own conversion of an object does not
 // keep the order of its members.
+//
+// A message the native side would refuse for its form alone (anything but a
+// text, or a text longer than its limit) is refused here instead, with the
+// same text, before the engine copies it into the program's process: that copy
+// of a page's 100 MB text held the program's main thread, and so every window
+// and command, for seconds.
 constexpr const char* kBridgeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.wispane;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
+  const proto = Object.getPrototypeOf(handler);
+  const posted = proto.postMessage;
+  const limit = @LIMIT@;
+  const Failure = Error;  // the engine's own refusal is a plain Error
+  Object.defineProperty(proto, 'postMessage', {
+    value: function postMessage(message) {
+      if (typeof message !== 'string' || message.length > limit)
+        return Promise.reject(new Failure('@REFUSAL@'));
+      return posted.call(this, message);
+    },
+    writable: false, configurable: false,
+  });
   const parse = JSON.parse;
   const stringify = JSON.stringify;
   const invoke = (cmd, args) => {
@@ -90,6 +108,19 @@ constexpr const char* kBridgeScript = R"JS((() => {
   };
   Object.defineProperty(window, '__wispaneInvoke', { value: invoke, writable: false, configurable: false });
 })();)JS";
+
+const std::string& bridge_script() {
+  static const std::string script = [] {
+    std::string text = kBridgeScript;
+    const auto put = [&text](std::string_view name, std::string_view value) {
+      text.replace(text.find(name), name.size(), value);
+    };
+    put("@LIMIT@", std::to_string(kBridgeMessageMaxBytes));
+    put("@REFUSAL@", kBadInvokeMessageText);  // plain text: no quote or backslash to escape
+    return text;
+  }();
+  return script;
+}
 
 // Whether a text from a page may be within the bridge's limit, judged by its
 // length alone, before anything of it is copied. Its UTF-8 form, which the
@@ -193,9 +224,10 @@ namespace {
 GRef<WebKitWebView> new_view(GtkApp& app, WebViewKind kind, WebKitSettings* settings) {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kHandlerName, nullptr);
-  auto script = GRef<WebKitUserScript>::adopt(webkit_user_script_new(
-      kBridgeScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-      nullptr));
+  auto script = GRef<WebKitUserScript>::adopt(webkit_user_script_new(bridge_script().c_str(),
+                                                                     WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                     nullptr, nullptr));
   webkit_user_content_manager_add_script(content.get(), script.get());
   if (kind == WebViewKind::LocalPage) app.style_local_page(content.get());
 
