@@ -176,7 +176,11 @@ class Page:
             result = self.send("Runtime.callFunctionOn",
                                {"objectId": value["objectId"], "functionDeclaration": "function () { return this; }",
                                 "returnByValue": True}, timeout)
-        self.send("Runtime.releaseObjectGroup", {"objectGroup": self.OBJECT_GROUP}, timeout)
+        # Only an object was kept for it. A plain value leaves the page alone:
+        # the page may be inside one of its own dialogs by now (an evaluated
+        # setTimeout that asks), where the engine answers nothing until it ends.
+        if "objectId" in value:
+            self.send("Runtime.releaseObjectGroup", {"objectGroup": self.OBJECT_GROUP}, timeout)
         value = result.get("result", {})
         if result.get("wasThrown"):
             raise EvalError(value.get("description") or value.get("value"))
