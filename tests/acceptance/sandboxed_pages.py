@@ -21,34 +21,6 @@ BWRAP = "/usr/bin/bwrap"
 KEY = "SANDBOX_UNAVAILABLE"
 
 
-def children():
-    found = {}
-    for name in os.listdir("/proc"):
-        if name.isdigit():
-            try:
-                with open(f"/proc/{name}/stat") as f:
-                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-            except (OSError, ValueError, IndexError):
-                continue
-            found.setdefault(ppid, []).append(int(name))
-    return found
-
-
-def web_processes(pid):
-    """The engine's web processes under the program's process."""
-    kids, todo, found = children(), [pid], []
-    while todo:
-        p = todo.pop()
-        todo += kids.get(p, [])
-        try:
-            with open(f"/proc/{p}/comm") as f:
-                if f.read().strip().startswith("WebKitWebProces"):
-                    found.append(p)
-        except OSError:
-            pass
-    return sorted(found)
-
-
 def mount_namespace(pid):
     return os.readlink(f"/proc/{pid}/ns/mnt")
 
@@ -81,7 +53,7 @@ with desk.Program() as p:
     remote_page_works(p, address, "sandboxed")
     ui_namespace = mount_namespace(p.pid)
     # The local pages' process and the remote page's, at least.
-    procs = desk.wait_until(lambda: len(web_processes(p.pid)) >= 2 and web_processes(p.pid), 30,
+    procs = desk.wait_until(lambda: len(p.web_processes()) >= 2 and sorted(p.web_processes()), 30,
                             "the web processes")
     for pid in procs:
         c.check(mount_namespace(pid) != ui_namespace, f"web process {pid} has a mount namespace of its own")
@@ -106,7 +78,7 @@ with desk.Program(binary=wrapper[0], args=wrapper[1:] + [os.environ["WISPANE_BIN
     lines = [line for line in p.stderr_text().splitlines() if line.startswith(KEY)]
     c.equal(len(lines), 1, "one line says the sandbox is off")
     c.check(lines and "namespace" in lines[0], f"it gives bubblewrap's reason ({lines})")
-    c.check(all(mount_namespace(pid) == mount_namespace(p.pid) for pid in web_processes(p.pid)),
+    c.check(all(mount_namespace(pid) == mount_namespace(p.pid) for pid in p.web_processes()),
             "the web processes run as the program does")
 
 sys.exit(c.done())
