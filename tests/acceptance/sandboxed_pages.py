@@ -7,7 +7,11 @@ error about the sandbox.
 
 Where the sandbox cannot start (here: bubblewrap replaced, in a mount namespace
 of the program's own, by one that fails as it does on a machine without user
-namespaces) the program starts anyway, without it, and says so in one line."""
+namespaces) the program starts anyway, without it, and says so in one line.
+
+A machine that carries the file by which the engine knows it runs inside a
+Flatpak, with no Flatpak portal behind it, gets no sandbox from the engine
+at all: there the program says so in one line, and the pages still work."""
 import os
 import stat
 import subprocess
@@ -19,6 +23,7 @@ import desk  # noqa: E402
 
 BWRAP = "/usr/bin/bwrap"
 KEY = "SANDBOX_UNAVAILABLE"
+FLATPAK_MARKER = "/.flatpak-info"
 
 
 def mount_namespace(pid):
@@ -47,6 +52,21 @@ for path in secrets:
     with open(path, "w") as f:
         f.write("for the user's eyes only\n")
 
+
+def sandbox_lines(p):
+    return [line for line in p.stderr_text().splitlines() if line.startswith(KEY)]
+
+
+if os.path.exists(FLATPAK_MARKER):
+    desk.log(f"--- {FLATPAK_MARKER} is on this machine")
+    with desk.Program() as p:
+        p.wait_launcher()
+        remote_page_works(p, address, "claimed Flatpak")
+        lines = sandbox_lines(p)
+        c.equal(len(lines), 1, "one line says the sandbox is off")
+        c.check(lines and FLATPAK_MARKER in lines[0], f"it names the Flatpak file ({lines})")
+    sys.exit(c.done())
+
 desk.log("--- the sandbox on")
 with desk.Program() as p:
     p.wait_launcher()
@@ -60,7 +80,7 @@ with desk.Program() as p:
         # Read from the process's own root: the engine's files are there, the user's are not.
         c.check(sees(pid, "/usr/lib") and not sees(pid, home) and not any(sees(pid, s) for s in secrets),
                 f"web process {pid} sees the system but not the home folder {home}")
-    c.check(KEY not in p.stderr_text(), "nothing is said about the sandbox")
+    c.equal(sandbox_lines(p), [], "nothing is said about the sandbox")
 
 desk.log("--- bubblewrap cannot make its namespaces")
 fake = os.path.join(tempfile.mkdtemp(dir=desk.desktop_root()), "bwrap")
@@ -75,7 +95,7 @@ with desk.Program(binary=wrapper[0], args=wrapper[1:] + [os.environ["WISPANE_BIN
     p.wait_launcher()
     # The first run's window comes back too; this one opens another address.
     remote_page_works(p, address + "?unsandboxed", "without the sandbox")
-    lines = [line for line in p.stderr_text().splitlines() if line.startswith(KEY)]
+    lines = sandbox_lines(p)
     c.equal(len(lines), 1, "one line says the sandbox is off")
     c.check(lines and "namespace" in lines[0], f"it gives bubblewrap's reason ({lines})")
     c.check(all(mount_namespace(pid) == mount_namespace(p.pid) for pid in p.web_processes()),

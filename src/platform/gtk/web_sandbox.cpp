@@ -1,6 +1,7 @@
 #include "platform/gtk/web_sandbox.h"
 
 #include <fontconfig/fontconfig.h>
+#include <gio/gio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,33 @@ std::optional<std::string> sandbox_refusal() {
   return (complaint.empty() ? std::string(kBubblewrap) : complaint) + " (" + how + ")";
 }
 
+// Where the engine looks to learn that it runs inside a Flatpak. With the file
+// there it never starts bubblewrap: it asks Flatpak's portal to sandbox each
+// web process instead, and when no portal answers (a stray file on an ordinary
+// machine, or a container image that carries one) it starts them unsandboxed
+// without a word.
+constexpr const char* kFlatpakMarker = "/.flatpak-info";
+
+// Whether Flatpak's portal answers on the session bus, as the engine needs it
+// to, to run a sandboxed process.
+bool flatpak_portal_answers() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    g_clear_error(&error);
+    return false;
+  }
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.portal.Flatpak", "/org/freedesktop/portal/Flatpak", "org.freedesktop.DBus.Properties",
+      "Get", g_variant_new("(ss)", "org.freedesktop.portal.Flatpak", "version"), G_VARIANT_TYPE("(v)"),
+      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+  g_object_unref(bus);
+  g_clear_error(&error);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
 // Whether `path` is `folder` or lies inside it.
 bool within(std::string_view path, std::string_view folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
@@ -89,6 +117,15 @@ std::vector<std::string> private_font_folders() {
 }
 
 void enable_web_sandbox(WebKitWebContext* context) {
+  if (g_file_test(kFlatpakMarker, G_FILE_TEST_EXISTS)) {
+    // The portal's sandbox, or none: bubblewrap is out of the engine's hands.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
+    if (!flatpak_portal_answers())
+      diag("SANDBOX_UNAVAILABLE", std::string(kFlatpakMarker) +
+                                      " exists but no Flatpak portal answers: the engine starts its web processes"
+                                      " without a sandbox");
+    return;
+  }
   if (auto refusal = sandbox_refusal()) {
     diag("SANDBOX_UNAVAILABLE", *refusal);
     return;

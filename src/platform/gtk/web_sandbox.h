@@ -16,7 +16,9 @@ namespace wispane::gtk {
 // starts its first web process. Where bubblewrap cannot make its namespaces
 // (not installed, or user namespaces refused) the engine could start no web
 // process at all, so the program runs without the sandbox and says so in one
-// "SANDBOX_UNAVAILABLE <reason>" line on standard error.
+// "SANDBOX_UNAVAILABLE <reason>" line on standard error. The same line is
+// written where the machine says it is a Flatpak but no Flatpak portal
+// answers, for there the engine runs its web processes unsandboxed.
 void enable_web_sandbox(WebKitWebContext* context);
 
 // The font folders fontconfig reads that lie outside what the sandbox shows
