@@ -275,7 +275,9 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
 // taken for, and which would hold off a redirected load's finish.
 // The exception is the load that turned out to be a download: the page before
 // it stays on screen, so the window settles back on that page (its address in
-// the saved record, the toolbar no longer loading) without a new visit.
+// the saved record, the toolbar no longer loading) without a new visit. A
+// window that had shown no page yet stays empty, and its record keeps no
+// address, so that the next start does not bring the download back.
 void on_load_failed(App& app, std::uint64_t id, const std::string& address, const std::optional<KeptPage>& kept) {
   std::optional<std::string> kept_address;
   {
@@ -289,12 +291,15 @@ void on_load_failed(App& app, std::uint64_t id, const std::string& address, cons
     const bool active = browser.active_navigation && match->navigation_seq == *browser.active_navigation;
     browser.recent_navigations.erase(match);
     if (!kept || !active) return;
-    kept_address = normalized_address(kept->url);
+    kept_address = kept->url.empty() ? std::string() : normalized_address(kept->url);
     end_loading(browser);
     browser.url = *kept_address;
     browser.title = kept->title;
   }
-  record_page_address(app, id, *kept_address);
+  if (kept_address->empty())
+    (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, {});
+  else
+    record_page_address(app, id, *kept_address);
   emit_navigation_state(app, id, NavigationState::Finished);
 }
 

@@ -42,7 +42,8 @@ enum class PageLoadKind { Started, Finished, Failed };
 
 // A Failed load that left the view on the page it showed before (the address
 // turned out to be a download) names that page, so the window can settle back
-// on it instead of waiting for a load that will never come.
+// on it instead of waiting for a load that will never come. An empty url: the
+// view had shown no page yet and still shows none.
 struct KeptPage {
   std::string url;
   std::string title;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What the user asks to download is saved, whenever it comes: an attachment
-address typed in the launcher and one typed in a toolbar's address field; a
+address typed in the launcher (its new window, which shows no page, stops
+loading) and one typed in a toolbar's address field; a
 clicked link whose server answers 12 s later; the download a page starts 12 s
 after a click on its button; the three files of one click on a "download all"
 button. A page that starts a download with nobody pressing in it saves
@@ -71,9 +72,14 @@ with desk.Program() as p:
     c.equal(desk.wait_until(lambda: saved("launcher.txt"), 40, "launcher.txt"), body("launcher.txt"),
             "an attachment address typed in the launcher is saved")
 
-    # The window it opened shows no page; its toolbar takes the next address.
+    # The window it opened shows no page and is done loading, with nothing to
+    # bring back at the next start; its toolbar takes the next address.
     window = desk.wait_until(lambda: [w for w in desk.x.windows("^Wispane$", visible_only=True)
                                       if w.id != launcher.id], 40, "the new window")[0]
+    c.wait(lambda: p.eval(toolbar(1), "document.body.dataset.browserLoadState") == "finished",
+           "the new window's toolbar stops loading once the file is saved")
+    c.wait(lambda: [w.get("url") for w in (p.window_state() or {}).get("windows", [])] == [""],
+           "its saved record keeps no address to load again")
     type_address(p, toolbar(1), window, "#toolbar-address", base + "attach.bin?name=toolbar.txt")
     c.equal(desk.wait_until(lambda: saved("toolbar.txt"), 40, "toolbar.txt"), body("toolbar.txt"),
             "an attachment address typed in the toolbar's address field is saved")

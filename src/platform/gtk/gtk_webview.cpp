@@ -512,10 +512,11 @@ void GtkWebViewImpl::report_end(const MainFrameLoad& load) {
   PageLoadEvent event{shown ? PageLoadKind::Finished : PageLoadKind::Failed, shown ? load.url : load.started_url, {},
                       load.cause};
   // A download leaves the page before it on screen; the view names that page
-  // again once the load is over (none when the view had shown nothing yet).
-  if (!shown && load.became_download && !load.superseded && now && !is_about_address(now)) {
-    const char* title = webkit_web_view_get_title(m_view.get());
-    event.kept = KeptPage{now, title ? title : ""};
+  // again once the load is over, or no page when it had shown nothing yet.
+  if (!shown && load.became_download && !load.superseded) {
+    const bool had_page = now && !is_about_address(now);
+    const char* title = had_page ? webkit_web_view_get_title(m_view.get()) : nullptr;
+    event.kept = had_page ? KeptPage{now, title ? title : ""} : KeptPage{};
   }
   auto keep = shared_from_this();
   m_handlers.on_page_load(*this, event);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "base/files.h"
 #include "desktop_helpers.h"
@@ -61,7 +62,10 @@ TEST_F(GioShellOpenerTest, SchemeWithoutHandlerAnswersTheSystemErrorText) {
   GioShellOpener opener;
   auto refused = opener.open("wispane-nothing-handles-this:42");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().find("(g-io-error-quark "), std::string::npos) << refused.error();
+  // GIO's own refusal, or, where the machine looks like a Flatpak, the
+  // desktop portal's that GIO asks after finding no handler itself.
+  EXPECT_TRUE(std::regex_search(refused.error(), std::regex(R"(\(g-(io|dbus)-error-quark [0-9]+\)$)")))
+      << refused.error();
   EXPECT_FALSE(fs::exists(m_record));
 }
 

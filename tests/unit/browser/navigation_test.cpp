@@ -550,6 +550,22 @@ TEST_F(Navigation, ALoadThatBecameADownloadSettlesBackOnThePageStillShown) {
   EXPECT_EQ(toolbar_states(), (std::vector<std::string>{"started", "title", "finished", "started", "finished"}));
 }
 
+TEST_F(Navigation, AFirstLoadThatBecomesADownloadLeavesTheWindowEmptyAndUnsaved) {
+  start("https://a.example/file.bin");
+  end_in_download("https://a.example/file.bin", "", "");
+  const BrowserEntry entry = entry_of(1);
+  EXPECT_FALSE(entry.loading);
+  EXPECT_EQ(entry.url, "");
+  EXPECT_EQ(find_window_state(*m_states, 1)->url, "");  // not brought back, so not downloaded again
+  EXPECT_TRUE(history().empty());
+  m_runtime->advance(25s);  // no time-out after it
+  EXPECT_EQ(toolbar_states(), (std::vector<std::string>{"started", "finished"}));
+  // The toolbar's next address loads as usual.
+  start("https://b.example/");
+  finish("https://b.example/");
+  EXPECT_EQ(find_window_state(*m_states, 1)->url, "https://b.example/");
+}
+
 TEST_F(Navigation, ADownloadOfALoadAlreadyLeftChangesNothing) {
   start("https://a.example/file.bin");
   start("https://b.example/");
