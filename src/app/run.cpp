@@ -86,7 +86,7 @@ void run(int argc, char** argv) {
   hooks.on_second_instance = &on_second_instance;
   AppConfig config = build_config_on_large_stack();
   // The application is built on the display: without one it cannot be.
-  if (Status display = open_display(); !display) stop_start_up("Wispane启动失败: " + display.error());
+  if (Status display = open_display(config); !display) stop_start_up("Wispane启动失败: " + display.error());
   run_app(std::move(config), std::move(hooks), argc, argv);
 }
 

@@ -49,12 +49,18 @@ void hold_history_change(std::vector<HistoryChange>& held, HistoryChange change)
 }
 
 bool PageLoadRun::note_page_load(std::chrono::nanoseconds now) {
+  const bool rested = now - last_finish >= kPageLoopWindow;
+  last_finish = now;
+  if (looping && !rested) return true;
+  looping = false;
   while (!finishes.empty() && now - finishes.front() >= kPageLoopWindow) finishes.pop_front();
   finishes.push_back(now);
   // More than kPageLoopLoads within the window is the same as the newest
   // kPageLoopLoads + 1 all being in it: older ones need not be kept.
   if (finishes.size() > kPageLoopLoads + 1) finishes.pop_front();
-  return finishes.size() > kPageLoopLoads;
+  looping = finishes.size() > kPageLoopLoads;
+  if (looping) finishes.clear();
+  return looping;
 }
 
 }  // namespace wispane

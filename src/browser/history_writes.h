@@ -30,7 +30,9 @@ inline constexpr std::size_t kHeldHistoryChangesLimit = 256;
 // A page that loads itself (LoadCause::Page) more than kPageLoopLoads times
 // within kPageLoopWindow, with no load the user asked for in between, loads
 // faster than anybody reads it: its further visits update its own newest
-// entry instead of each pushing one of the user's older entries out.
+// entry instead of each pushing one of the user's older entries out. It stays
+// a loop, even when it slows down for a while (a busy machine, a slow server),
+// until the user asks for a load or the page rests for kPageLoopWindow.
 inline constexpr std::chrono::seconds kPageLoopWindow{10};
 inline constexpr std::size_t kPageLoopLoads = 20;
 
@@ -69,10 +71,17 @@ struct PageLoadRun {
   // The newest finish times (monotonic) within kPageLoopWindow, oldest first.
   std::deque<std::chrono::nanoseconds> finishes;
 
+  // Set once more than kPageLoopLoads came within kPageLoopWindow.
+  bool looping = false;
+  std::chrono::nanoseconds last_finish{0};
+
   // Notes a finished load of the page's own at `now`; answers whether it is
-  // one of a loop (more than kPageLoopLoads within kPageLoopWindow).
+  // one of a loop.
   bool note_page_load(std::chrono::nanoseconds now);
-  void note_user_load() { finishes.clear(); }
+  void note_user_load() {
+    finishes.clear();
+    looping = false;
+  }
 };
 
 }  // namespace wispane

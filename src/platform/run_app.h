@@ -9,8 +9,10 @@
 namespace wispane {
 
 // Connects to the display the application needs; the reason when there is none.
-// Called before run_app, whose application cannot be built without it.
-Status open_display();
+// Called before run_app, whose application cannot be built without it, and
+// while the process has no thread but the calling one: what the engine reads
+// from the environment for `config` is set first.
+Status open_display(const AppConfig& config);
 
 // Builds the application from the configuration and hooks and runs the event
 // loop on the calling (main) thread until the program ends; never returns.

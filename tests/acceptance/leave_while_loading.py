@@ -134,8 +134,15 @@ with desk.Program() as p:
     srv.hold(IMAGE)
     pages, since = srv.asked("/held.html"), srv.asked(IMAGE)
     type_address(p, bar, window, "#toolbar-address", held, enters=2)
-    desk.wait_until(lambda: srv.asked("/held.html") == pages + 2, 30, "held.html asked for by both presses")
+    # The engine may drop the first press's load before it reaches the server;
+    # the second's comes soon after it, and the page stays held until then.
+    desk.wait_until(lambda: srv.asked("/held.html") > pages, 30, "held.html asked for by the presses")
     holding("held.html", "慢页", since)
+
+    def no_more_asks():
+        n = srv.asked("/held.html")
+        return desk.stays(lambda: srv.asked("/held.html") == n, 1)
+    desk.wait_until(no_more_asks, 30, "held.html to be asked for no more")
     srv.release(IMAGE)
     shows(showing("慢页", held, [(held, "慢页")] + earlier), "Enter pressed twice, once the page came")
 

@@ -439,9 +439,7 @@ void GtkApp::start_web_context() {
     // process from 75 to 250 MiB). The engine's own painting on the CPU costs
     // less than half of that (75 to 150 MiB) and looks the same. The content pages draw without
     // compositing on such a machine (content_never), so they paint as before.
-    // Set before the first web process starts, and only when the user has not
-    // chosen.
-    if (!hardware_gl) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+    // open_display sets the engine's CPU painting for this case.
   }
   const bool console = g_getenv("WISPANE_CONSOLE_TO_STDOUT") != nullptr;
   for (WebKitSettings* s : {m_local_settings.get(), m_content_settings.get(), m_see_through_settings.get()}) {
@@ -567,7 +565,13 @@ int GtkApp::run(int argc, char** argv) {
 
 namespace wispane {
 
-Status open_display() {
+Status open_display(const AppConfig& config) {
+  // The engine's own painting on the CPU for the see-through views that a
+  // machine without hardware GL composites (start_web_context). Set while no
+  // other thread runs, since setenv is not safe beside another thread's
+  // getenv, and only when the user has not chosen.
+  if (config.local_page_compositing == Compositing::Never && !has_hardware_gl(this_gl_machine()))
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (gtk_init_check(nullptr, nullptr)) return ok();
   const char* display = g_getenv("DISPLAY");
   const char* wayland = g_getenv("WAYLAND_DISPLAY");

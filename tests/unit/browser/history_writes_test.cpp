@@ -92,12 +92,17 @@ TEST(PageLoadRuns, ALoopIsMoreThan20OwnLoadsWithin10Seconds) {
       if (run.note_page_load(i * c.gap) && first == 0) first = i;
     EXPECT_EQ(first, c.looping_from);
   }
-  // A load the user asks for starts the count again.
+  // A loop that then slows down is still one, until it rests 10 s; a load the
+  // user asks for starts the count again too.
   PageLoadRun run;
   for (int i = 0; i <= static_cast<int>(kPageLoopLoads); ++i) run.note_page_load(i * 1ms);
   EXPECT_TRUE(run.note_page_load(30ms));
+  for (int i = 1; i <= 10; ++i) EXPECT_TRUE(run.note_page_load(30ms + i * 9s));
+  EXPECT_FALSE(run.note_page_load(30ms + 100s));
+  for (int i = 0; i <= static_cast<int>(kPageLoopLoads); ++i) run.note_page_load(200s + i * 1ms);
+  EXPECT_TRUE(run.note_page_load(201s));
   run.note_user_load();
-  EXPECT_FALSE(run.note_page_load(31ms));
+  EXPECT_FALSE(run.note_page_load(202s));
 }
 
 }  // namespace

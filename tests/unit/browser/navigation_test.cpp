@@ -255,6 +255,7 @@ TEST_F(Navigation, APagesOwnLoadsRecordEveryVisitUntilTheyLoop) {
       {"exactly 20 own loads within 10 s", {{U, 0ms, 1}, {P, 5ms, 20}}, 21},
       {"a page looping every 5 ms: 20 visits, then its newest entry goes on", {{U, 0ms, 1}, {P, 5ms, 550}}, 21},
       {"a loop that rests 10 s records its next visits again", {{U, 0ms, 1}, {P, 5ms, 30}, {P, 10s, 6}}, 27},
+      {"a loop that slows down (a busy machine) goes on in its entry", {{U, 0ms, 1}, {P, 5ms, 30}, {P, 2s, 20}}, 21},
       {"a load the user asks for in a loop starts the count again",
        {{U, 0ms, 1}, {P, 5ms, 25}, {U, 5ms, 1}, {P, 5ms, 25}}, 42},
   };
