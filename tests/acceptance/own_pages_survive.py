@@ -103,6 +103,24 @@ def visible(win_id):
     return desk.x.window(win_id).visible
 
 
+def open_more_menu(win, p, browser_id):
+    """Clicks 更多工具 until the menu shows. The menu folds when the toolbar
+    loses the focus, and on a busy machine the focus the window took when it
+    was shown may still be on its way to the page as the click comes; this
+    scenario is about the process, so that click is given again."""
+    def menu_open():
+        return toolbar_state(p, browser_id, "document.querySelector('#more-menu').dataset.open") == "true"
+    for attempt in range(3):
+        click_at(win, p, browser_id, "#more-button")
+        try:
+            desk.wait_until(menu_open, 10, "the more menu to open")
+            return
+        except desk.Timeout:
+            focus = toolbar_state(p, browser_id, "document.hasFocus()")
+            desk.log(f"note the click on 更多工具 left the menu folded (toolbar focused: {focus}); clicking again")
+    desk.wait_until(menu_open, 10, "the more menu to open")
+
+
 with desk.Program() as p:
     p.wait_launcher()
     process = own_pages_process(p)
@@ -117,9 +135,7 @@ with desk.Program() as p:
     pin = p.element_centre(p.toolbar(1), "#always-on-top-button")
     desk.x.move(win.x + pin[0], win.y + pin[1])
     desk.wait_until(lambda: toolbar_state(p, 1, "innerHeight") == EXPANDED, what="the toolbar to reach down")
-    click_at(win, p, 1, "#more-button")
-    desk.wait_until(lambda: toolbar_state(p, 1, "document.querySelector('#more-menu').dataset.open") == "true",
-                    what="the more menu to open")
+    open_more_menu(win, p, 1)
     click_at(win, p, 1, "#copy-url-button")
     c.wait(lambda: desk.x.clipboard() == address, "复制网址 puts the address on the clipboard")
     desk.x.key("Escape")
@@ -133,9 +149,7 @@ with desk.Program() as p:
     # The same with the menu opened and folded twice before the drags.
     win = desk.x.window(win.id)
     for _ in range(2):
-        click_at(win, p, 1, "#more-button")
-        desk.wait_until(lambda: toolbar_state(p, 1, "document.querySelector('#more-menu').dataset.open") == "true",
-                        what="the more menu to open")
+        open_more_menu(win, p, 1)
         desk.x.key("Escape")
         desk.wait_until(lambda: toolbar_state(p, 1, "document.querySelector('#more-menu').dataset.open") == "false",
                         what="Escape to close the menu")
@@ -181,9 +195,7 @@ with desk.Program() as p:
     # A window whose toolbar reached down closes; the next one is resized at once.
     win = desk.x.window(win.id)
     desk.x.move(win.x + win.w // 2, win.y + win.h // 2)
-    click_at(win, p, 1, "#more-button")
-    desk.wait_until(lambda: toolbar_state(p, 1, "document.querySelector('#more-menu').dataset.open") == "true",
-                    what="the more menu to open")
+    open_more_menu(win, p, 1)
     desk.x.key("Escape")
     click_at(win, p, 1, "#close-window-button")
     desk.wait_until(lambda: not desk.x.windows("^纯色页$"), 20, "the window to close")
