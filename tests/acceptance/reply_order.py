@@ -26,9 +26,10 @@ with desk.Program() as p:
              "keepRunningAfterLastWindow": True}, "the default settings")
 
     p.invoke(desk.LAUNCHER, "open_browser", {"url": address})
-    desk.wait_until(lambda: (p.app_data() or {}).get("history"), what="the visit to be recorded")
-    c.equal(p.eval(desk.LAUNCHER, keys % '"list_history"'), [["id", "url", "title", "visitedAt"]],
-            "a history entry's members")
+    # The file is written before the program's memory takes the change: the
+    # list is asked for until it has the visit.
+    entries = desk.wait_until(lambda: p.eval(desk.LAUNCHER, keys % '"list_history"'), what="the visit to be listed")
+    c.equal(entries, [["id", "url", "title", "visitedAt"]], "a history entry's members")
     # The toolbar reads the same settings, in the same order.
     c.equal(p.eval("index.html?view=browser&browserId=1", keys % '"get_app_settings"'), settings_order,
             "the settings' members in a toolbar")
