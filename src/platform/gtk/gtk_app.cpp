@@ -33,10 +33,11 @@ constexpr const char* kNoDisplayText = "没有可用的显示器连接";
 
 // The engine keeps a part of every web view it ever made (some 20 KiB: its
 // key-binding helper among others) after the view is gone. A browser window's
-// own pages (its toolbar and borders) would cost that anew with every window
-// opened and closed, so the views of a closed window's own pages wait for the
-// next window instead: as many as one browser window has.
-constexpr size_t kSpareLocalViews = 4;
+// own pages that draw without compositing (its borders) would cost that anew
+// with every window opened and closed, so their views wait for the next window
+// instead: as many as one browser window has. A view that composites (the
+// toolbar) is not kept (see keep_spare_local_view).
+constexpr size_t kSpareLocalViews = 3;
 
 // How often each web process measures its own memory to decide whether to
 // free its caches; the engine's default is every 30 s. A measurement reads all
@@ -239,6 +240,13 @@ void GtkApp::forget_window(const std::string& label) {
 
 bool GtkApp::keep_spare_local_view(WebKitWebView* view) {
   if (m_spare_local_views.size() >= kSpareLocalViews) return false;
+  // A composited view that leaves its window and is shown in another leaves
+  // both the program and the web process holding one of its frame buffers for
+  // good (a toolbar's: 196 KiB in each, with every window opened and closed),
+  // while one that goes with its window leaves nothing of them behind.
+  if (webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view)) !=
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+    return false;
   m_spare_local_views.push_back({GRef<WebKitWebView>::ref(view), false});
   g_signal_connect(view, "load-changed", G_CALLBACK(&GtkApp::on_spare_view_load), this);
   // A blank document of the local origin: it holds nothing, and it does not
@@ -257,19 +265,12 @@ void GtkApp::on_spare_view_load(WebKitWebView* view, WebKitLoadEvent event, gpoi
   g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&GtkApp::on_spare_view_load), self);
 }
 
-GRef<WebKitWebView> GtkApp::take_spare_local_view(bool compositing) {
-  // A view that composites keeps doing so (GtkWebViewImpl::set_see_through),
-  // so it goes to a page that composites anyway (a toolbar) before any other.
-  const auto composites = [this](const SpareView& spare) {
-    return m_see_through_settings && webkit_web_view_get_settings(spare.view.get()) == m_see_through_settings.get();
-  };
-  for (bool want_compositing : {compositing, !compositing}) {
-    for (auto it = m_spare_local_views.rbegin(); it != m_spare_local_views.rend(); ++it) {
-      if (!it->blank || composites(*it) != want_compositing) continue;
-      GRef<WebKitWebView> view = std::move(it->view);
-      m_spare_local_views.erase(std::next(it).base());
-      return view;
-    }
+GRef<WebKitWebView> GtkApp::take_spare_local_view() {
+  for (auto it = m_spare_local_views.rbegin(); it != m_spare_local_views.rend(); ++it) {
+    if (!it->blank) continue;
+    GRef<WebKitWebView> view = std::move(it->view);
+    m_spare_local_views.erase(std::next(it).base());
+    return view;
   }
   return {};
 }

@@ -61,12 +61,13 @@ class GtkApp final : public App {
   // A view of the program's own pages whose window went (unparented, its
   // handlers gone), kept to show a page of a later window instead of a new
   // view (see kSpareLocalViews): its page is replaced by a blank document.
-  // False, taking nothing, when enough are kept already.
+  // False, taking nothing, when enough are kept already or when the view
+  // composites.
   bool keep_spare_local_view(WebKitWebView* view);
   // A kept view whose page has gone (none while its blank document is still
-  // coming: until then its page may still talk), one that composites as
-  // `compositing` says first; none when none is kept.
-  GRef<WebKitWebView> take_spare_local_view(bool compositing);
+  // coming: until then its page may still talk); none when none is kept. A
+  // kept view never composites.
+  GRef<WebKitWebView> take_spare_local_view();
   // Main thread: the local pages' web process ended (a view of theirs was
   // told). No view is made in it any more, kept views of it are dropped, and
   // soon after every local page whose process ended is made anew, so that they

@@ -256,14 +256,13 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
   const bool composites = settings.kind == WebViewKind::LocalPage && settings.shows_through && composited;
   std::shared_ptr<GtkWebViewImpl> self(new GtkWebViewImpl(app, window.label(), std::move(settings)));
 
-  // A page of the program's own takes a view a closed window left, when one is kept.
-  if (self->m_kind == WebViewKind::LocalPage) self->m_view = app.take_spare_local_view(composites);
+  // A page of the program's own takes a view a closed window left, when one is
+  // kept; one that composites from its creation takes a new one, as a view
+  // that composited is never kept (GtkApp::keep_spare_local_view).
+  if (self->m_kind == WebViewKind::LocalPage && !composites) self->m_view = app.take_spare_local_view();
   if (!self->m_view)
     self->m_view = new_view(app, self->m_kind, composites ? composited : app.settings_for(self->m_kind));
   WebKitWebView* view = self->m_view.get();
-  // A kept view that does not composite yet starts now, while it still shows
-  // its blank document.
-  if (composites && webkit_web_view_get_settings(view) != composited) webkit_web_view_set_settings(view, composited);
   GtkWidget* widget = GTK_WIDGET(view);
   self->m_window = window.weak_from_this();
   if (self->m_kind == WebViewKind::LocalPage && !app.local_process_anchor()) app.set_local_process_anchor(view);
@@ -838,7 +837,7 @@ void GtkWebViewImpl::leave_with_window() {
   // NOTE: the engine hands a key press to the page and takes the next one only
   // once the page has answered the last. A view that leaves its window while
   // an answer is still on its way (the window closed with Alt+F4) never gets
-  // it, and would take no key again in the next window's toolbar: such a view
+  // it, and would take no key again in the next window: such a view
   // goes with its window instead of being kept. Nor is one whose process
   // ended of any use to a later window.
   const bool key_in_flight =
@@ -846,7 +845,7 @@ void GtkWebViewImpl::leave_with_window() {
   if (!key_in_flight && !m_process_ended && m_app.keep_spare_local_view(view.get())) {
     gtk_container_remove(GTK_CONTAINER(m_layout), widget);
     // A kept view starts its next page as a new one would: what this page
-    // changed of it goes back, all but its compositing (see set_see_through).
+    // changed of it goes back.
     m_see_through = false;
     const GdkRGBA opaque{1, 1, 1, 1};
     webkit_web_view_set_background_color(view.get(), &opaque);
