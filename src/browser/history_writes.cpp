@@ -49,17 +49,13 @@ void hold_history_change(std::vector<HistoryChange>& held, HistoryChange change)
 }
 
 bool PageLoadRun::note_page_load(std::chrono::nanoseconds now) {
-  const bool rested = now - last_finish >= kPageLoopWindow;
-  last_finish = now;
-  if (looping && !rested) return true;
-  looping = false;
+  if (!finishes.empty() && now - finishes.back() >= kPageLoopWindow) looping = false;  // it rested
   while (!finishes.empty() && now - finishes.front() >= kPageLoopWindow) finishes.pop_front();
   finishes.push_back(now);
   // More than kPageLoopLoads within the window is the same as the newest
   // kPageLoopLoads + 1 all being in it: older ones need not be kept.
   if (finishes.size() > kPageLoopLoads + 1) finishes.pop_front();
-  looping = finishes.size() > kPageLoopLoads;
-  if (looping) finishes.clear();
+  looping = looping || finishes.size() > kPageLoopLoads;
   return looping;
 }
 

@@ -73,7 +73,6 @@ struct PageLoadRun {
 
   // Set once more than kPageLoopLoads came within kPageLoopWindow.
   bool looping = false;
-  std::chrono::nanoseconds last_finish{0};
 
   // Notes a finished load of the page's own at `now`; answers whether it is
   // one of a loop.

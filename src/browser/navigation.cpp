@@ -291,7 +291,7 @@ void on_load_failed(App& app, std::uint64_t id, const std::string& address, cons
     const bool active = browser.active_navigation && match->navigation_seq == *browser.active_navigation;
     browser.recent_navigations.erase(match);
     if (!kept || !active) return;
-    kept_address = kept->url.empty() ? std::string() : normalized_address(kept->url);
+    kept_address = normalized_address(kept->url);
     end_loading(browser);
     browser.url = *kept_address;
     browser.title = kept->title;

@@ -13,6 +13,12 @@ namespace {
 
 enum class Recovery { None, Reload, Stop };
 
+// Nothing loads any more: no time-out is to come over the stopped page.
+void mark_stopped(BrowserEntry& browser) {
+  end_loading(browser);
+  browser.page_stopped = true;
+}
+
 // Decides under the registry lock; a poisoned lock or a window gone does nothing.
 Recovery decide_recovery(BrowserManager& manager, std::uint64_t id, std::string& address) {
   auto registry = lock_browser_registry(manager);
@@ -22,9 +28,7 @@ Recovery decide_recovery(BrowserManager& manager, std::uint64_t id, std::string&
   BrowserEntry& browser = entry->second;
   const MonotonicClock::Duration now = manager.clock().now();
   if (browser.process_reloaded_at && now - *browser.process_reloaded_at < kProcessReloadWindow) {
-    // Nothing loads any more: no time-out is to come over the stopped page.
-    end_loading(browser);
-    browser.page_stopped = true;
+    mark_stopped(browser);
     return Recovery::Stop;
   }
   browser.process_reloaded_at = now;
@@ -36,9 +40,7 @@ void stop_page(BrowserManager& manager, std::uint64_t id) {
   auto registry = lock_browser_registry(manager);
   if (!registry) return;
   auto entry = (*registry)->entries.find(id);
-  if (entry == (*registry)->entries.end()) return;
-  end_loading(entry->second);
-  entry->second.page_stopped = true;
+  if (entry != (*registry)->entries.end()) mark_stopped(entry->second);
 }
 
 }  // namespace

@@ -700,12 +700,11 @@ void GtkWebViewImpl::on_process_ended(WebKitWebView*, WebKitWebProcessTerminatio
   diag_fields("WEB_PROCESS_ENDED", {{"label", self->m_label}, {"reason", process_end_text(end)}});
   if (auto window = self->m_window.lock()) window->end_page_full_screen();
   self->m_process_ended = true;
-  if (self->m_load.active && !self->m_load.error_page) {
-    MainFrameLoad ended = std::exchange(self->m_load, MainFrameLoad{});
+  MainFrameLoad ended = std::exchange(self->m_load, MainFrameLoad{});
+  if (ended.active && !ended.error_page) {
     ended.failed = true;
     self->report_end(ended);
   }
-  self->m_load = MainFrameLoad{};
   if (self->m_kind == WebViewKind::ContentPage) {
     if (self->m_handlers.on_process_ended) self->m_handlers.on_process_ended(*self, end);
   } else if (end != WebProcessEnd::TerminatedByProgram) {
