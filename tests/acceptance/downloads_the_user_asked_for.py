@@ -4,7 +4,7 @@ address typed in the launcher (its new window, which shows no page, stops
 loading) and one typed in a toolbar's address field; a
 clicked link whose server answers 12 s later; the download a page starts 12 s
 after a click on its button; the three files of one click on a "download all"
-button. A page that starts a download with nobody pressing in it saves
+button, and the two of a button that clicks two download links in one go. A page that starts a download with nobody pressing in it saves
 nothing. The
 page itself waits (setTimeout, a slow server); the scenario waits for the
 files."""
@@ -95,7 +95,10 @@ with desk.Program() as p:
     files = ["all-1.txt", "all-2.txt", "all-3.txt"]
     c.wait(lambda: named("all") == files and all(map(saved, files)), "one click on a button that downloads three "
            "files saves the three", 40)
-
+    click_in_content(p, page, window, "#both")
+    files = ["both-1.txt", "both-2.txt"]
+    c.wait(lambda: named("both") == files and all(map(saved, files)), "one click on a button that clicks two download "
+           "links in one go saves the two", 40)
 
     # One after the other: the page's download link would stop the load of
     # the clicked one, as any navigation of the page does.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/diag.h"
 #include "platform/download_name.h"
@@ -122,13 +123,21 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
   // too; the address is judged before the rules spend a press on it.
   WebKitURIRequest* request = webkit_download_get_request(download);
   const char* source = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (!view || view->kind() != WebViewKind::ContentPage || !source || !is_allowed_download_source(source) ||
+  if (!view || view->kind() != WebViewKind::ContentPage || !source) {
+    webkit_download_cancel(download);
+    return;
+  }
+  // Taken whether this download may go on or not, so that a refused one
+  // leaves nothing for a later one to bring back.
+  const std::vector<std::string> dropped = view->take_dropped_links(source);
+  if (!is_allowed_download_source(source) ||
       !view->ask_user_action({UserActionKind::Download, view->take_download_source(source)})) {
     webkit_download_cancel(download);
     return;
   }
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+  view->download_links(dropped);
 }
 
 }  // namespace

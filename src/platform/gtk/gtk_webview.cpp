@@ -211,6 +211,7 @@ GtkWebViewImpl::GtkWebViewImpl(GtkApp& app, const std::string& window_label, Web
       m_initial_url(resolve_page_url(settings.url)),
       m_handlers(std::move(settings.handlers)),
       m_presses(system_monotonic_clock()),
+      m_link_clicks(system_monotonic_clock()),
       m_serial(next_serial()) {}
 
 GtkWebViewImpl::~GtkWebViewImpl() {
@@ -390,7 +391,8 @@ gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
     return TRUE;
   }
   if (self->m_handlers.on_navigation(*self, uri) == NavigationDecision::Allow)
-    self->allow(decision, uri);
+    self->allow(decision, uri,
+                webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED);
   else
     webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -432,12 +434,13 @@ gboolean GtkWebViewImpl::decide_response(WebKitPolicyDecision* decision) {
   return TRUE;
 }
 
-void GtkWebViewImpl::allow(WebKitPolicyDecision* decision, const std::string& uri) {
+void GtkWebViewImpl::allow(WebKitPolicyDecision* decision, const std::string& uri, bool link_click) {
   // NOTE: a frame's navigation is not told from the page's here either. The
   // page's own comes just before its load starts, so a frame's is taken for it
   // only when it is let through in between; the load then starts under that
   // address, ends under its own, and the bookkeeping takes it as redirected.
   if (!is_about_address(uri)) m_allowed_navigation = uri;
+  if (m_kind == WebViewKind::ContentPage) m_link_clicks.note_allowed(uri, link_click);
   webkit_policy_decision_use(decision);
 }
 
@@ -458,6 +461,7 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event,
       const bool error_page = !self->m_error_page_for.empty() && uri == self->m_error_page_for;
       self->m_error_page_for.clear();
       const std::string url = std::exchange(self->m_allowed_navigation, {});
+      self->m_link_clicks.forget();
       load = MainFrameLoad{};
       load.active = true;
       load.error_page = error_page;
@@ -647,6 +651,20 @@ bool GtkWebViewImpl::ask_user_action(const UserActionRequest& request) {
   return m_handlers.on_user_action(*this, request);
 }
 
+std::vector<std::string> GtkWebViewImpl::take_dropped_links(const std::string& source) {
+  return m_link_clicks.take_dropped_before(source);
+}
+
+void GtkWebViewImpl::download_links(const std::vector<std::string>& links) {
+  auto keep = shared_from_this();
+  for (const std::string& link : links) {
+    if (!m_view) return;
+    // The engine hands the new download to the context's handler, which
+    // judges it as any other; the reference it returns is not needed.
+    g_object_unref(webkit_web_view_download_uri(m_view.get(), link.c_str()));
+  }
+}
+
 DownloadSource GtkWebViewImpl::take_download_source(const std::string& source) {
   if (!m_offered_download || (source != m_offered_download->request_uri && source != m_offered_download->response_uri))
     return DownloadSource::Page;
@@ -762,7 +780,10 @@ gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialo
 // view, and their buttons' presses come on to the view's own handler.
 gboolean GtkWebViewImpl::on_button_press(GtkWidget* widget, GdkEventButton* e, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(e)) == widget) self->m_presses.note_press();
+  if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(e)) == widget) {
+    self->m_presses.note_press();
+    self->m_link_clicks.forget();
+  }
   if (auto window = self->m_window.lock()) window->note_button_press(self->widget(), e);
   return FALSE;
 }
@@ -779,6 +800,7 @@ gboolean GtkWebViewImpl::on_key_press(GtkWidget* widget, GdkEventKey*, gpointer 
   auto* self = static_cast<GtkWebViewImpl*>(p);
   self->m_last_key_press = g_get_monotonic_time();
   self->m_presses.note_press();
+  self->m_link_clicks.forget();
   return FALSE;
 }
 

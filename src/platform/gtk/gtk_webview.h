@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/glib_util.h"
 #include "platform/gtk/user_load.h"
+#include "platform/link_clicks.h"
 #include "platform/press_record.h"
 #include "platform/webview.h"
 
@@ -64,6 +66,11 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // Whose request a download of `source` is: the user's main-frame load that
   // the view just offered as a download, or the page's.
   DownloadSource take_download_source(const std::string& source);
+  // A download of `source` started: the links clicked in the same go just
+  // before it, which the engine dropped (LinkClicks). Answered once.
+  std::vector<std::string> take_dropped_links(const std::string& source);
+  // Downloads `links`, each judged by the download rules as any download is.
+  void download_links(const std::vector<std::string>& links);
   // Main thread, for a page of the program's own whose web process ended:
   // the view is replaced by a new one in the same place, in the process of the
   // local pages' anchor (a new one when there is none), and loads its page.
@@ -147,6 +154,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
     LoadCause cause = LoadCause::Page;
   };
   std::optional<OfferedDownload> m_offered_download;
+  LinkClicks m_link_clicks;
 
   // The main frame's load in progress, as it is reported to the handlers: the
   // address it is for follows the load (start, redirects, its committed document
@@ -172,7 +180,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   Status request_load(UserLoad::Kind kind, const std::string& target);
   // Shows why the load of `address` failed in its place.
   void show_error_page(const std::string& address, const char* message);
-  void allow(WebKitPolicyDecision* decision, const std::string& uri);
+  void allow(WebKitPolicyDecision* decision, const std::string& uri, bool link_click = false);
   gboolean decide_response(WebKitPolicyDecision* decision);
   void report_end(const MainFrameLoad& load);
   MainFrameLoad m_load;
