@@ -50,11 +50,17 @@ def open_toolbar_menu(p, bar, window):
 
 
 def close_toolbar_menu(p, bar, window):
-    """Folds a toolbar's "more" menu (when it is open), which lies over the page."""
+    """Folds a toolbar's "more" menu (when it is open), which lies over the page,
+    and waits until the toolbar's view no longer covers the page: a click
+    meant for the page would reach the toolbar before that. The toolbar stays
+    expanded while the pointer rests on its button, so the pointer moves on
+    to the page's lower part first."""
     if p.eval(bar, "document.querySelector('#more-menu').dataset.open === 'true'"):
         click_element(p, bar, window, "#more-button")
-    desk.wait_until(lambda: not p.eval(bar, "document.querySelector('#more-menu').dataset.open === 'true'"),
+    desk.wait_until(lambda: p.eval(bar, "document.querySelector('#more-menu').dataset.open !== 'true'"),
                     what="the toolbar's menu to close")
+    desk.x.move(window.x + window.w // 2, window.y + window.h - 10)
+    desk.wait_until(lambda: p.eval(bar, "window.innerHeight < 300"), what="the toolbar to fold")
 
 
 def toolbar_button(p, bar, window, button):

@@ -86,6 +86,10 @@ with program as p:
     p.invoke(desk.LAUNCHER, "open_browser", {"url": address})
     window = desk.wait_until(lambda: desk.x.windows("^普通网页$", visible_only=True), 40, "the browser window")[0]
     desk.wait_until(lambda: p.eval(TOOLBAR, "!!document.documentElement.dataset.theme"), what="the toolbar")
+    # Its status line says "加载完成" when the page is done: that must come before
+    # the bookmark's report, which is read below.
+    desk.wait_until(lambda: p.eval(TOOLBAR, "document.querySelector('#toolbar-status').textContent") == "加载完成",
+                    40, what="the page to finish loading")
     mx, my = centre(p, TOOLBAR, "#more-button")
     desk.x.click(window.x + mx, window.y + my)
     # Hovering the button alone grows the toolbar; the menu's rows have a place

@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desk  # noqa: E402
-from addressing import click_element, click_in_content, toolbar, toolbar_button, type_address  # noqa: E402
+from addressing import click_in_content, close_toolbar_menu, toolbar, toolbar_button, type_address  # noqa: E402
 
 c = desk.Checks()
 srv = desk.PageServer(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages"))
@@ -101,9 +101,7 @@ with desk.Program() as p:
     type_address(p, bar, window, "#toolbar-address", before)
     shows(showing("前页", before, earlier), "the page with the link")
     srv.hold(IMAGE)
-    click_element(p, bar, window, "#more-button")  # the open menu lies over the page
-    desk.wait_until(lambda: not p.eval(bar, "document.querySelector('#more-menu').dataset.open === 'true'"),
-                    what="the toolbar's menu to close")
+    close_toolbar_menu(p, bar, window)  # the open menu lies over the page
     since = srv.asked(IMAGE)
     click_in_content(p, "before-held.html", window, "#slow")
     holding("the linked held.html", "慢页", since)

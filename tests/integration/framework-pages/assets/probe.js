@@ -13,7 +13,11 @@ const report = () =>
     styled: getComputedStyle(document.body).marginTop === '0px',
   });
 // A module script may run before the style sheet after it has loaded; the
-// load event waits for both.
-if (document.readyState === 'complete') report();
-else window.addEventListener('load', () => report(), { once: true });
-window.addEventListener('resize', () => report());
+// load event waits for both. A resize before it (a window still being laid
+// out on a busy machine) must not report an unstyled page first.
+const start = () => {
+  report();
+  window.addEventListener('resize', () => report());
+};
+if (document.readyState === 'complete') start();
+else window.addEventListener('load', start, { once: true });
