@@ -11,7 +11,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desk  # noqa: E402
 
 c = desk.Checks()
-NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"}
+# A socket that is not there, in a folder that is: the engine lets the D-Bus
+# proxy of its sandbox write to the socket's folder, and as root in "/" it
+# would leave an empty /.flatpak-info behind (its sandbox's mark), which then
+# turns the sandbox off for every later start on the machine.
+NO_BUS = {"DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(os.environ["XDG_RUNTIME_DIR"], "no-bus")}
 
 
 def snapshot(*folders):
