@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
 """What the user asks to download is saved, whenever it comes: an attachment
 address typed in the launcher (its new window, which shows no page, stops
-loading) and one typed in a toolbar's address field; a
-clicked link whose server answers 12 s later; the download a page starts 12 s
-after a click on its button; the three files of one click on a "download all"
-button, and the two of a button that clicks two download links in one go. A page that starts a download with nobody pressing in it saves
-nothing. The
-page itself waits (setTimeout, a slow server); the scenario waits for the
-files."""
+loading) and one typed in a toolbar's address field; a clicked link whose
+server answers 12 s later; the download a page starts 12 s after a click on its
+button; the three files of one click on a "download all" button, and the two
+of a button that clicks two download links in one go. A page that starts a
+download with nobody pressing in it saves nothing. The page itself waits
+(setTimeout, a slow server); the scenario waits for the files."""
 import functools
 import http.server
 import os
