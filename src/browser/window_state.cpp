@@ -89,6 +89,8 @@ void WindowStateStore::poison_for_testing(Lock lock) {
   }
 }
 
+size_t WindowStateStore::pending_saves_for_testing() { return m_save_generations.lock().value()->size(); }
+
 Result<WindowRecord> find_window_state(WindowStateStore& store, uint64_t id) {
   auto records = TRY(store.lock_window_states());
   auto it = records->find(id);
@@ -159,9 +161,10 @@ Status schedule_window_state_save(Runtime& runtime, WindowStateStore& store, uin
   uint64_t generation = 0;
   {
     auto generations = TRY(store.m_save_generations.lock());
-    uint64_t& current = (*generations)[id];
-    if (current < std::numeric_limits<uint64_t>::max()) ++current;
-    generation = current;
+    // Drawn from one count for all browsers, so that a save that woke late
+    // never takes an entry made after its own was gone for its own.
+    if (store.m_last_generation < std::numeric_limits<uint64_t>::max()) ++store.m_last_generation;
+    generation = (*generations)[id] = store.m_last_generation;
   }
   // When the store has gone by the time the task wakes, there is nothing left to save.
   runtime.spawn_after(kWindowStateDebounce, [weak = std::move(weak), id, generation] {
@@ -178,6 +181,10 @@ void debounced_save_task(const std::weak_ptr<WindowStateStore>& weak, uint64_t i
     if (!generations) return;
     auto it = (*generations)->find(id);
     if (it == (*generations)->end() || it->second != generation) return;
+    // The last save asked for: every earlier one has woken before it, so the
+    // entry goes (a closed browser's would stay for good) and the next change
+    // starts a new one.
+    (*generations)->erase(it);
   }
   Status saved = save_window_state(*store);
   if (!saved) diag("WINDOW_STATE_WRITE_ERROR", saved.error());

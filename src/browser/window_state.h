@@ -100,6 +100,8 @@ class WindowStateStore : public std::enable_shared_from_this<WindowStateStore> {
 
   enum class Lock { records, save_generations, write };
   void poison_for_testing(Lock lock);
+  // How many browsers have a save on its way.
+  size_t pending_saves_for_testing();
 
  private:
   friend Status save_window_state(WindowStateStore& store);
@@ -111,8 +113,9 @@ class WindowStateStore : public std::enable_shared_from_this<WindowStateStore> {
 
   std::filesystem::path m_path;
   Guarded<Records> m_records;
-  // The debounce generation of each browser; an entry, once made, stays.
+  // The debounce generation of each browser with a save on its way.
   Guarded<std::unordered_map<uint64_t, uint64_t>> m_save_generations;
+  uint64_t m_last_generation = 0;  // under m_save_generations' lock
   // Serialises every write of the file, and guards what the file on the disk
   // still needs before it is replaced.
   Guarded<DamagedFileKeeper> m_write_lock;

@@ -17,6 +17,7 @@
 
 #include "config/app_config.h"
 #include "config/embedded_assets.h"
+#include "platform/gtk/gtk_webview.h"
 #include "platform/run_app.h"
 #include "probe_support.h"
 
@@ -159,6 +160,30 @@ Result<std::string> wm_state(const std::string& title) {
   return run_command("xprop -id " + id + " _NET_WM_STATE _NET_FRAME_EXTENTS WM_NORMAL_HINTS");
 }
 
+// Set once the engine's hidden key-binding text view of `view` is disposed;
+// null when the view has no such child (an engine that makes none).
+Result<std::shared_ptr<std::atomic<bool>>> watch_key_binding_helper(App& app, WebView& view) {
+  return app.call_on_main([&]() -> Result<std::shared_ptr<std::atomic<bool>>> {
+    auto* impl = dynamic_cast<gtk::GtkWebViewImpl*>(&view);
+    PROBE_CHECK(impl && impl->widget(), "a GTK web view");
+    GtkWidget* text_view = nullptr;
+    gtk_container_forall(
+        GTK_CONTAINER(impl->widget()),
+        +[](GtkWidget* child, gpointer out) {
+          if (GTK_IS_TEXT_VIEW(child)) *static_cast<GtkWidget**>(out) = child;
+        },
+        &text_view);
+    if (!text_view) return std::shared_ptr<std::atomic<bool>>();
+    using Flag = std::shared_ptr<std::atomic<bool>>;
+    auto disposed = std::make_shared<std::atomic<bool>>(false);
+    // The handler holds the flag; it goes with the text view's handlers.
+    g_signal_connect_data(
+        text_view, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) { (*static_cast<Flag*>(flag))->store(true); }),
+        new Flag(disposed), +[](gpointer flag, GClosure*) { delete static_cast<Flag*>(flag); }, GConnectFlags(0));
+    return disposed;
+  });
+}
+
 // --- scenarios ---------------------------------------------------------------------
 
 std::optional<Report> last_report_of(const std::string& kind, const std::string& label) {
@@ -266,6 +291,10 @@ Status scenario_windows(App& app) {
   TRY(top->add_child(std::move(unseen), {300, 0}, {100, 50}));
   TRY(wait_loaded("unseen"));
 
+  // A view that goes leaves nothing of its key-binding helper: the engine
+  // keeps a reference to it, with its buffer, style and handlers.
+  auto key_helper = TRY(watch_key_binding_helper(app, *plain));
+
   // Focus, then destruction without a close request.
   TRY(top->set_focus());
   PROBE_CHECK(wait_until([&] { return g_recorder.has_event("focused top"); }), "focused event");
@@ -273,6 +302,11 @@ Status scenario_windows(App& app) {
   PROBE_CHECK(wait_until([&] { return g_recorder.has_event("destroyed top"); }), "destroyed event");
   PROBE_CHECK(!g_recorder.has_event("close-requested top"), "destroy asks nothing");
   PROBE_CHECK(!app.window("top") && !app.webview("red") && !app.webview("green"), "gone from the tables");
+  plain.reset();
+  if (key_helper)
+    PROBE_CHECK(wait_until([&] { return key_helper->load(); }, 5s), "a closed view's key-binding helper is disposed");
+  else
+    std::fprintf(stderr, "the engine made no key-binding text view\n");
   PROBE_CHECK(red->url().error() == "WebView 已关闭", "a closed view's handle answers an error");
 
   // The next window's own pages start as new ones, whatever the views that

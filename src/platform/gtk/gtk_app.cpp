@@ -31,12 +31,12 @@ namespace {
 
 constexpr const char* kNoDisplayText = "没有可用的显示器连接";
 
-// The engine keeps a part of every web view it ever made (some 20 KiB: its
-// key-binding helper among others) after the view is gone. A browser window's
-// own pages that draw without compositing (its borders) would cost that anew
-// with every window opened and closed, so their views wait for the next window
-// instead: as many as one browser window has. A view that composites (the
-// toolbar) is not kept (see keep_spare_local_view).
+// A browser window's own pages that draw without compositing (its borders)
+// take the views a closed window left instead of new ones: as many as one
+// browser window has, so that the engine's making of a view is not paid anew
+// with every window opened and closed. (The most of what a view used to leave
+// behind, the engine's key-binding helper, is let go of since; see new_view.)
+// A view that composites (the toolbar) is not kept (see keep_spare_local_view).
 constexpr size_t kSpareLocalViews = 3;
 
 // How often each web process measures its own memory to decide whether to

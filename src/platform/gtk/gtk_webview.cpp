@@ -220,6 +220,40 @@ GtkWebViewImpl::~GtkWebViewImpl() {
 
 namespace {
 
+// NOTE: the engine gives every web view a hidden text view of its own, from
+// which it reads the key bindings, and keeps a reference to it after the web
+// view is gone: some 20 KiB with every view made (the text view's buffer,
+// style, fonts and signal handlers), the most of what a browser window left
+// behind once closed. It is disposed as the web view goes, which lets go of
+// all it holds; nothing of the engine's uses it after that. Disposed, not
+// unreferenced: the engine's own teardown still touches it (an unreference
+// here had it freed under the engine's hands). A text view the engine did let
+// go of is gone by then, and left alone.
+struct KeyBindingHelper {
+  GtkWidget* text_view = nullptr;  // weak
+};
+
+void note_text_view(GtkWidget* child, gpointer out) {
+  if (GTK_IS_TEXT_VIEW(child)) *static_cast<GtkWidget**>(out) = child;
+}
+
+void on_view_gone(gpointer p, GObject*) {
+  std::unique_ptr<KeyBindingHelper> helper(static_cast<KeyBindingHelper*>(p));
+  if (!helper->text_view) return;
+  GObject* text_view = G_OBJECT(helper->text_view);
+  g_object_remove_weak_pointer(text_view, reinterpret_cast<gpointer*>(&helper->text_view));
+  g_object_run_dispose(text_view);
+}
+
+void release_key_binding_helper_with(WebKitWebView* view) {
+  auto helper = std::make_unique<KeyBindingHelper>();
+  // The new view's only child: the engine puts the text view in as it makes the view.
+  gtk_container_forall(GTK_CONTAINER(view), &note_text_view, &helper->text_view);
+  if (!helper->text_view) return;
+  g_object_add_weak_pointer(G_OBJECT(helper->text_view), reinterpret_cast<gpointer*>(&helper->text_view));
+  g_object_weak_ref(G_OBJECT(view), &on_view_gone, helper.release());
+}
+
 // A new view, its reference ours. Each view has its own content manager, so
 // the handler that fires names its caller.
 GRef<WebKitWebView> new_view(GtkApp& app, WebViewKind kind, WebKitSettings* settings) {
@@ -242,7 +276,9 @@ GRef<WebKitWebView> new_view(GtkApp& app, WebViewKind kind, WebKitSettings* sett
     widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "user-content-manager",
                                      content.get(), "settings", settings, nullptr));
   }
-  return GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+  auto view = GRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+  release_key_binding_helper_with(view.get());
+  return view;
 }
 
 }  // namespace

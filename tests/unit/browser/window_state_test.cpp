@@ -256,6 +256,10 @@ TEST_F(DebouncedSaveTest, ABurstWritesOnce250msAfterItsLastChangeAndEachBrowserO
   m_runtime.advance(10s);
   EXPECT_FALSE(fs::exists(m_path)) << "the earlier generations of the burst wrote nothing";
   EXPECT_EQ(m_runtime.pending(), 0u);
+  EXPECT_EQ(store->pending_saves_for_testing(), 0u) << "a browser keeps nothing once its save is done";
+  move(store, 1, 60);  // a later change of the same browser is saved as the first was
+  m_runtime.advance(250ms);
+  EXPECT_EQ(decode_window_state(file()).value().windows.at(0).x, 60);
 }
 
 TEST_F(DebouncedSaveTest, AClosedBrowsersPendingSaveStillWritesTheOthers) {
