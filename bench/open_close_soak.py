@@ -4,8 +4,11 @@ waits until its page has loaded (the visit is in the history), and closes it
 again, many times over. Every 50 cycles it prints the UI process's resident
 memory, the whole program's proportional set size (the UI process, the
 engine's web and network processes and the sandbox's own processes around
-them), open file descriptors, threads and child processes. Not a test: it
-fails nothing.
+them) and the anonymous part of it, open file descriptors, threads and child
+processes. Not a test: it fails nothing. On a machine where other programs
+start and stop web processes, the whole program's PSS jumps with their share
+of the engine's library pages; its anonymous part (what the program's
+processes allocated themselves) does not.
 
     tests/integration/with-desktop python3 bench/open_close_soak.py build/wispane [cycles]
         [--every N] [--no-inspector] [--env NAME=VALUE ...]
@@ -54,6 +57,19 @@ def status_field(pid, name):
     return 0
 
 
+def anon_kib(pid):
+    """The process's share of anonymous memory: what it allocated itself, not
+    the library pages whose share moves as other programs map them too."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss_Anon:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def sample(pid):
     children = descendants(pid)
     kinds = {}
@@ -63,6 +79,7 @@ def sample(pid):
     return {
         "rss": status_field(pid, "VmRSS"),
         "pss": pss_kib(pid) + sum(kinds.values()),
+        "anon": anon_kib(pid) + sum(anon_kib(child) for child in children),
         "kinds": kinds,
         "fds": len(os.listdir(f"/proc/{pid}/fd")),
         "threads": status_field(pid, "Threads"),
@@ -155,13 +172,13 @@ def main():
             program.wait_launcher(timeout=120)
             run_cycle = functools.partial(cycle_by_commands, program)
         readings = [(0, settled(program.pid))]
-        print(f"{'cycle':>5} {'UI RSS MiB':>10} {'PSS MiB':>8} {'fds':>5} {'threads':>7} {'children':>8}  PSS by kind (MiB)",
-              flush=True)
+        print(f"{'cycle':>5} {'UI RSS MiB':>10} {'PSS MiB':>8} {'anon MiB':>8} {'fds':>5} {'threads':>7} {'children':>8}"
+              "  PSS by kind (MiB)", flush=True)
 
         def show(n, s):
             kinds = ", ".join(f"{k} {v / 1024:.1f}" for k, v in sorted(s["kinds"].items()))
-            print(f"{n:>5} {s['rss'] / 1024:>10.1f} {s['pss'] / 1024:>8.1f} {s['fds']:>5} {s['threads']:>7} "
-                  f"{s['children']:>8}  {kinds}", flush=True)
+            print(f"{n:>5} {s['rss'] / 1024:>10.1f} {s['pss'] / 1024:>8.1f} {s['anon'] / 1024:>8.1f} {s['fds']:>5} "
+                  f"{s['threads']:>7} {s['children']:>8}  {kinds}", flush=True)
 
         show(*readings[0])
         started = time.monotonic()
@@ -177,7 +194,8 @@ def main():
     if last[0] > first[0]:
         span = last[0] - first[0]
         print(f"growth from cycle {first[0]} to {last[0]}: UI RSS {(last[1]['rss'] - first[1]['rss']) / span:.1f} KiB "
-              f"per cycle, whole program PSS {(last[1]['pss'] - first[1]['pss']) / span:.1f} KiB per cycle")
+              f"per cycle, whole program PSS {(last[1]['pss'] - first[1]['pss']) / span:.1f} KiB per cycle, of it "
+              f"anonymous {(last[1]['anon'] - first[1]['anon']) / span:.1f} KiB per cycle")
     total = (last[1]["rss"] - readings[0][1]["rss"]) / 1024
     print(f"over {last[0]} cycles: UI RSS {total:+.1f} MiB, PSS {(last[1]['pss'] - readings[0][1]['pss']) / 1024:+.1f} MiB, "
           f"fds {last[1]['fds'] - readings[0][1]['fds']:+d}, "
