@@ -57,19 +57,6 @@ def status_field(pid, name):
     return 0
 
 
-def anon_kib(pid):
-    """The process's share of anonymous memory: what it allocated itself, not
-    the library pages whose share moves as other programs map them too."""
-    try:
-        with open(f"/proc/{pid}/smaps_rollup") as f:
-            for line in f:
-                if line.startswith("Pss_Anon:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
 def sample(pid):
     children = descendants(pid)
     kinds = {}
@@ -79,7 +66,9 @@ def sample(pid):
     return {
         "rss": status_field(pid, "VmRSS"),
         "pss": pss_kib(pid) + sum(kinds.values()),
-        "anon": anon_kib(pid) + sum(anon_kib(child) for child in children),
+        # What the processes allocated themselves, not the library pages whose
+        # share moves as other programs map them too.
+        "anon": pss_kib(pid, "Pss_Anon") + sum(pss_kib(child, "Pss_Anon") for child in children),
         "kinds": kinds,
         "fds": len(os.listdir(f"/proc/{pid}/fd")),
         "threads": status_field(pid, "Threads"),

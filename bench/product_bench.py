@@ -147,11 +147,13 @@ def tree(roots):
     return members
 
 
-def pss_kib(pid):
+def pss_kib(pid, field="Pss"):
+    """The process's proportional set size, or another line of its
+    smaps_rollup (Pss_Anon: the anonymous part of it)."""
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
-                if line.startswith("Pss:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
     except OSError:
         pass

@@ -816,10 +816,7 @@ gboolean GtkWebViewImpl::on_script_dialog(WebKitWebView* view, WebKitScriptDialo
 // view, and their buttons' presses come on to the view's own handler.
 gboolean GtkWebViewImpl::on_button_press(GtkWidget* widget, GdkEventButton* e, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(e)) == widget) {
-    self->m_presses.note_press();
-    self->m_link_clicks.forget();
-  }
+  if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(e)) == widget) self->note_page_press();
   if (auto window = self->m_window.lock()) window->note_button_press(self->widget(), e);
   return FALSE;
 }
@@ -835,9 +832,14 @@ gboolean GtkWebViewImpl::on_key_press(GtkWidget* widget, GdkEventKey*, gpointer 
   if (!gtk_widget_is_focus(widget)) return FALSE;
   auto* self = static_cast<GtkWebViewImpl*>(p);
   self->m_last_key_press = g_get_monotonic_time();
-  self->m_presses.note_press();
-  self->m_link_clicks.forget();
+  self->note_page_press();
   return FALSE;
+}
+
+void GtkWebViewImpl::note_page_press() {
+  m_presses.note_press();
+  // Links clicked from now on are the press's own go, not the page's earlier one.
+  m_link_clicks.forget();
 }
 
 GtkWebViewImpl* GtkWebViewImpl::of(WebKitWebView* view) {

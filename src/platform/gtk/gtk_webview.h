@@ -115,6 +115,8 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
   static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
   static gboolean on_button_release(GtkWidget*, GdkEventButton*, gpointer self);
+  // A pointer button or key pressed in the page itself.
+  void note_page_press();
   static void on_destroy(GtkWidget*, gpointer self);
   // The view is gone for this object: out of the tables, its handlers
   // disconnected, its reference dropped.
