@@ -11,7 +11,7 @@ of the engine's library pages; its anonymous part (what the program's
 processes allocated themselves) does not.
 
     tests/integration/with-desktop python3 bench/open_close_soak.py build/wispane [cycles]
-        [--every N] [--no-inspector] [--env NAME=VALUE ...]
+        [--every N] [--no-inspector [--paste]] [--same-address] [--env NAME=VALUE ...]
 
 With the remote inspector (the default) a cycle is driven as the launcher page
 drives it (open_browser, then close_browser_window). With --no-inspector the
@@ -22,13 +22,14 @@ new window; the visit and the close are read from the program's files.
 
 The page of each cycle has an address of its own, so every cycle adds one
 history entry, as a user visiting different pages does. The figures to watch
-are the growth per cycle from cycle 100 on: the first cycles also fill caches
+are the growth per cycle from cycle 100 on, fitted to a reading every 10 cycles: the first cycles also fill caches
 that are made once (the web process of remote pages, fonts, the engine's own
 pools, the kept views of the program's own pages).
 """
 import argparse
 import functools
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -47,6 +48,19 @@ PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>soak</title></
 """
 # The growth is read from this cycle on.
 STEADY_FROM = 100
+# Cycles between the readings the growth is fitted to. The web process of the
+# program's own pages rises and falls by several MiB as its engine collects
+# garbage, so two readings alone can show almost any slope.
+FIT_EVERY = 10
+
+
+def slope(points):
+    """The least-squares growth per cycle of (cycle, value) points."""
+    n = len(points)
+    mean_x = sum(x for x, _ in points) / n
+    mean_y = sum(y for _, y in points) / n
+    spread = sum((x - mean_x) ** 2 for x, _ in points)
+    return sum((x - mean_x) * (y - mean_y) for x, y in points) / spread if spread else 0.0
 
 
 def status_field(pid, name):
@@ -91,32 +105,41 @@ def settled(pid, seconds=1.0):
     return last
 
 
-def history_urls(program):
-    return {entry.get("url") for entry in program.invoke(desk.LAUNCHER, "list_history", {}) or []}
-
-
 def cycle_by_commands(program, address):
+    before = visit_time(program, address)
     opened = program.invoke(desk.LAUNCHER, "open_browser", {"url": address}, timeout=60)
-    desk.wait_until(lambda: address in history_urls(program), 60, f"the visit to {address}", step=0.05)
+    desk.wait_until(lambda: visit_time(program, address) > before, 60, f"the visit to {address}", step=0.05)
     program.invoke(desk.LAUNCHER, "close_browser_window", {"browserId": opened["browserId"]}, timeout=60)
     desk.wait_until(lambda: not program.invoke(desk.LAUNCHER, "list_browser_windows", {}), 60,
                     "the browser window to close", step=0.05)
 
 
-def visited(program, address):
-    return any(entry.get("url") == address for entry in (program.app_data() or {}).get("history", []))
+def visit_time(program, address):
+    """When the history last saw the address (0: never)."""
+    return max((entry.get("visitedAt", 0) for entry in (program.app_data() or {}).get("history", [])
+                if entry.get("url") == address), default=0)
 
 
-def cycle_by_keys(program, launcher, address):
+def put_on_clipboard(text):
+    # xclip stays behind to offer the text until something else takes the clipboard.
+    subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text, text=True, check=True, timeout=15)
+
+
+def cycle_by_keys(program, launcher, address, paste=False):
     # The launcher may still be starting: a first address that goes nowhere is typed again.
+    before = visit_time(program, address)
     for attempt in range(3):
         try:
             desk.x.activate(launcher.id)
             desk.x.key("ctrl+k")
             desk.x.key("ctrl+a")  # the field keeps the last address
-            desk.x.type(address, delay_ms=4)
+            if paste:
+                put_on_clipboard(address)
+                desk.x.key("ctrl+v")
+            else:
+                desk.x.type(address, delay_ms=4)
             desk.x.key("Return")
-            desk.wait_until(lambda: visited(program, address), 20 if attempt < 2 else 60, f"the visit to {address}",
+            desk.wait_until(lambda: visit_time(program, address) > before, 20 if attempt < 2 else 60, f"the visit to {address}",
                             step=0.05)
             break
         except desk.Timeout:
@@ -142,6 +165,11 @@ def main():
     ap.add_argument("cycles", type=int, nargs="?", default=300)
     ap.add_argument("--every", type=int, default=50, help="cycles between readings")
     ap.add_argument("--no-inspector", action="store_true", help="run without the remote inspector, driven by keys")
+    ap.add_argument("--paste", action="store_true",
+                    help="without the inspector, paste each address instead of typing it: the engine's UI process "
+                         "keeps a few hundred bytes for every key typed into any web view, which this leaves out")
+    ap.add_argument("--same-address", action="store_true",
+                    help="visit one address in every cycle, so that the history does not grow")
     ap.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program")
     args = ap.parse_args()
     binary = os.path.abspath(args.binary)
@@ -156,7 +184,7 @@ def main():
         if args.no_inspector:
             launcher = desk.wait_until(lambda: desk.x.windows("^Wispane$", visible_only=True), 120,
                                        "the launcher window")[0]
-            run_cycle = functools.partial(cycle_by_keys, program, launcher)
+            run_cycle = functools.partial(cycle_by_keys, program, launcher, paste=args.paste)
         else:
             program.wait_launcher(timeout=120)
             run_cycle = functools.partial(cycle_by_commands, program)
@@ -172,19 +200,23 @@ def main():
         show(*readings[0])
         started = time.monotonic()
         for n in range(1, args.cycles + 1):
-            run_cycle(server.url(f"page.html?cycle={n}"))
-            if n % args.every == 0 or n == args.cycles:
+            run_cycle(server.url("page.html" if args.same_address else f"page.html?cycle={n}"))
+            shown = n % args.every == 0 or n == args.cycles
+            if shown or n % FIT_EVERY == 0:
                 readings.append((n, settled(program.pid)))
+            if shown:
                 show(*readings[-1])
         elapsed = time.monotonic() - started
     server.close()
-    first = next((r for r in readings if r[0] >= min(STEADY_FROM, args.cycles // 3)), readings[0])
+    steady = [r for r in readings if r[0] >= min(STEADY_FROM, args.cycles // 3)]
     last = readings[-1]
-    if last[0] > first[0]:
-        span = last[0] - first[0]
-        print(f"growth from cycle {first[0]} to {last[0]}: UI RSS {(last[1]['rss'] - first[1]['rss']) / span:.1f} KiB "
-              f"per cycle, whole program PSS {(last[1]['pss'] - first[1]['pss']) / span:.1f} KiB per cycle, of it "
-              f"anonymous {(last[1]['anon'] - first[1]['anon']) / span:.1f} KiB per cycle")
+    if len(steady) > 1:
+        def fitted(key):
+            return slope([(n, s[key]) for n, s in steady])
+
+        print(f"growth from cycle {steady[0][0]} to {last[0]}, fitted to {len(steady)} readings: UI RSS "
+              f"{fitted('rss'):.1f} KiB per cycle, whole program PSS {fitted('pss'):.1f} KiB per cycle, of it "
+              f"anonymous {fitted('anon'):.1f} KiB per cycle")
     total = (last[1]["rss"] - readings[0][1]["rss"]) / 1024
     print(f"over {last[0]} cycles: UI RSS {total:+.1f} MiB, PSS {(last[1]['pss'] - readings[0][1]['pss']) / 1024:+.1f} MiB, "
           f"fds {last[1]['fds'] - readings[0][1]['fds']:+d}, "
