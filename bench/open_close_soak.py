@@ -167,7 +167,7 @@ def main():
     ap.add_argument("--no-inspector", action="store_true", help="run without the remote inspector, driven by keys")
     ap.add_argument("--paste", action="store_true",
                     help="without the inspector, paste each address instead of typing it: the engine's UI process "
-                         "keeps a few hundred bytes for every key typed into any web view, which this leaves out")
+                         "keeps a few hundred bytes for every key pressed in any web view, which this leaves out")
     ap.add_argument("--same-address", action="store_true",
                     help="visit one address in every cycle, so that the history does not grow")
     ap.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program")
