@@ -17,13 +17,17 @@ With the remote inspector (the default) a cycle is driven as the launcher page
 drives it (open_browser, then close_browser_window). With --no-inspector the
 program runs without WEBKIT_INSPECTOR_HTTP_SERVER, since the inspector holds
 things of its own, and a cycle is driven as a user drives it: Ctrl+K in the
-launcher, the address typed and Enter, then the window manager's close on the
-new window; the visit and the close are read from the program's files.
+launcher, the address typed (or, with --paste, pasted) and Enter, then the
+window manager's close on the new window; the visit and the close are read
+from the program's files. The engine's UI process keeps a few hundred bytes
+for every key pressed in any web view, so a typed address adds some 15 KiB a
+cycle that --paste leaves out.
 
 The page of each cycle has an address of its own, so every cycle adds one
-history entry, as a user visiting different pages does. The figures to watch
-are the growth per cycle from cycle 100 on, fitted to a reading every 10 cycles: the first cycles also fill caches
-that are made once (the web process of remote pages, fonts, the engine's own
+history entry, as a user visiting different pages does; with --same-address
+every cycle visits one address and the history keeps one entry. The figures to watch are the growth per cycle from cycle 100 on,
+fitted to a reading every 10 cycles: the first cycles also fill caches that
+are made once (the web process of remote pages, fonts, the engine's own
 pools, the kept views of the program's own pages).
 """
 import argparse
