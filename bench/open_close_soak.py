@@ -25,10 +25,11 @@ cycle that --paste leaves out.
 
 The page of each cycle has an address of its own, so every cycle adds one
 history entry, as a user visiting different pages does; with --same-address
-every cycle visits one address and the history keeps one entry. The figures to watch are the growth per cycle from cycle 100 on,
-fitted to a reading every 10 cycles: the first cycles also fill caches that
-are made once (the web process of remote pages, fonts, the engine's own
-pools, the kept views of the program's own pages).
+every cycle visits one address and the history keeps one entry. The figures
+to watch are the growth per cycle from cycle 100 on, fitted to a reading
+every 10 cycles: the first cycles also fill caches that are made once (the
+web process of remote pages, fonts, the engine's own pools, the kept views of
+the program's own pages).
 """
 import argparse
 import functools
@@ -143,8 +144,8 @@ def cycle_by_keys(program, launcher, address, paste=False):
             else:
                 desk.x.type(address, delay_ms=4)
             desk.x.key("Return")
-            desk.wait_until(lambda: visit_time(program, address) > before, 20 if attempt < 2 else 60, f"the visit to {address}",
-                            step=0.05)
+            desk.wait_until(lambda: visit_time(program, address) > before, 20 if attempt < 2 else 60,
+                            f"the visit to {address}", step=0.05)
             break
         except desk.Timeout:
             if attempt == 2:
@@ -176,6 +177,8 @@ def main():
                     help="visit one address in every cycle, so that the history does not grow")
     ap.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program")
     args = ap.parse_args()
+    if args.paste and not args.no_inspector:
+        ap.error("--paste drives the launcher by keys, which only --no-inspector does")
     binary = os.path.abspath(args.binary)
     pages = tempfile.mkdtemp(prefix="wispane-soak-", dir=desk.desktop_root())
     with open(os.path.join(pages, "page.html"), "w", encoding="utf-8") as f:
@@ -193,8 +196,8 @@ def main():
             program.wait_launcher(timeout=120)
             run_cycle = functools.partial(cycle_by_commands, program)
         readings = [(0, settled(program.pid))]
-        print(f"{'cycle':>5} {'UI RSS MiB':>10} {'PSS MiB':>8} {'anon MiB':>8} {'fds':>5} {'threads':>7} {'children':>8}"
-              "  PSS by kind (MiB)", flush=True)
+        print(f"{'cycle':>5} {'UI RSS MiB':>10} {'PSS MiB':>8} {'anon MiB':>8} {'fds':>5} {'threads':>7} "
+              f"{'children':>8}  PSS by kind (MiB)", flush=True)
 
         def show(n, s):
             kinds = ", ".join(f"{k} {v / 1024:.1f}" for k, v in sorted(s["kinds"].items()))
