@@ -4,11 +4,13 @@ launcher, such an address is refused with its message and opens nothing. Reached
 by a link in a page, it signs the page in (the engine takes the credentials for
 the request), but the toolbar's address field, the launcher's lists, the
 clipboard after "复制网址" and every file under the data folder hold the
-address without the password (the user name stays)."""
+address without the password (the user name stays), and the engine's own
+question of such a page is titled with the address without it."""
 import base64
 import http.server
 import os
 import re
+import subprocess
 import sys
 import threading
 
@@ -42,7 +44,12 @@ class Site(http.server.BaseHTTPRequestHandler):
             link = f"http://user:secret@127.0.0.1:{port}/page"
             page = (f"<!doctype html><html><head><meta charset='utf-8'><title>起始页</title></head><body>"
                     f"<a id='link' href='{link}' style='display:block;font-size:40px;padding:40px'>去</a>"
+                    f"<a id='ask' href='http://user:secret@127.0.0.1:{port}/ask'>问</a>"
                     f"</body></html>")
+            return self.answer(200, page.encode("utf-8"))
+        if self.path == "/ask":
+            # Open to all: its address alone differs between the two windows.
+            page = "<!doctype html><html><head><meta charset='utf-8'><title>提问页</title></head><body></body></html>"
             return self.answer(200, page.encode("utf-8"))
         if self.headers.get("Authorization") != EXPECTED:
             return self.answer(401, headers=[("WWW-Authenticate", 'Basic realm="test"')])
@@ -125,6 +132,45 @@ with desk.Program() as p:
 
     c.equal(files_with_secret(p.data_dir), [], "no file under the data folder holds the password")
     c.check("secret" not in p.stderr_text(), "no line on stderr holds the password")
+
+    # The engine's question of a page reached with the password is titled with
+    # the page's address: its view shows just what a window at the address
+    # without the password shows with the same question.
+    for shown_window in p.invoke(desk.LAUNCHER, "list_browser_windows", {}):
+        p.invoke(desk.LAUNCHER, "close_browser_window", {"browserId": shown_window["browserId"]})
+    desk.wait_until(lambda: not p.invoke(desk.LAUNCHER, "list_browser_windows", {}), 40, "the window to close")
+    first = addressing.open_from_launcher(p, start, "起始页")
+    addressing.click_in_content(p, start, first, "#ask")
+    desk.wait_until(lambda: desk.x.title(first.id) == "提问页", 40, "the asking page reached with the password")
+    p.invoke(desk.LAUNCHER, "open_browser", {"url": f"http://user@127.0.0.1:{port}/ask"})
+    second = desk.wait_until(lambda: [w for w in desk.x.windows("^提问页$", visible_only=True) if w.id != first.id],
+                             40, "the second asking window")[0]
+    width, height = desk.x.screen_size()
+    desk._run("xdotool", "windowmove", str(first.id), "0", "0")
+    desk._run("xdotool", "windowmove", str(second.id), str(width // 2), "0")
+    first = desk.wait_until(lambda: (lambda w: w.x < width // 2 and w)(desk.x.window(first.id)), what="the first aside")
+    second = desk.wait_until(lambda: (lambda w: w.x >= width // 2 and w)(desk.x.window(second.id)),
+                             what="the second aside")
+    c.equal((first.w, first.h), (second.w, second.h), "the two windows are of one size")
+
+    def asking(with_secret):
+        return lambda t: t["url"].endswith("/ask") and ("secret" in t["url"]) == with_secret
+
+    # Read before the questions: a page waiting in alert() runs no script.
+    offsets = {w.id: w.h - p.eval(asking(w.id == first.id), "window.innerHeight") for w in (first, second)}
+
+    def page_area(window):
+        offset = offsets[window.id]
+        return subprocess.run(["import", "-window", "root", "-crop",
+                               f"{window.w}x{window.h - offset}+{window.x}+{window.y + offset}",
+                               "-depth", "8", "rgb:-"], capture_output=True, check=True, timeout=30).stdout
+
+    blank = page_area(first)
+    for with_secret in (True, False):
+        p.eval(asking(with_secret), "setTimeout(() => alert('同一个问题'), 0), 1")
+    desk.wait_until(lambda: page_area(first) != blank and page_area(second) != blank, 20,
+                    "both questions to show")
+    c.wait(lambda: page_area(first) == page_area(second), "the question's title leaves the password out", 10)
 
 # Once the program has ended (its last save of the windows included).
 c.equal(files_with_secret(p.data_dir), [], "after the end, no file under the data folder holds the password")

@@ -366,6 +366,8 @@ void GtkWebViewImpl::connect_view() {
   // pass its questions off as the program's.
   if (m_kind == WebViewKind::LocalPage)
     on.connect(widget, "script-dialog", G_CALLBACK(&GtkWebViewImpl::on_script_dialog), raw);
+  else
+    on.connect(widget, "script-dialog", G_CALLBACK(&on_engine_script_dialog), nullptr);
 }
 
 void GtkWebViewImpl::set_layout_parent(GtkWidget* layout, LogicalPosition position, LogicalSize size) {

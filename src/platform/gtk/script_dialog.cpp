@@ -1,5 +1,8 @@
 #include "platform/gtk/script_dialog.h"
 
+#include <string_view>
+
+#include "base/url/url.h"
 #include "platform/gtk/webkit_ref.h"
 
 namespace wispane::gtk {
@@ -41,7 +44,54 @@ void on_destroy(GtkWidget*, gpointer data) {
   delete pending;
 }
 
+constexpr std::string_view kEngineTitlePrefix = "JavaScript - ";
+
+// What the engine's title becomes: the address after its prefix without the
+// password; any other text stays.
+std::string engine_dialog_title(std::string_view title) {
+  auto url = Url::parse(title.substr(kEngineTitlePrefix.size()));
+  if (!url) return std::string(title);
+  url->clear_password();
+  return std::string(kEngineTitlePrefix) + url->href();
+}
+
+// The labels of the engine's dialog, which it draws as a child of the view.
+void retitle_labels(GtkWidget* widget, gpointer) {
+  if (GTK_IS_LABEL(widget)) {
+    const char* text = gtk_label_get_text(GTK_LABEL(widget));
+    if (text && std::string_view(text).starts_with(kEngineTitlePrefix)) {
+      const std::string title = engine_dialog_title(text);
+      if (title != text) gtk_label_set_text(GTK_LABEL(widget), title.c_str());
+    }
+  }
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), retitle_labels, nullptr);
+}
+
+// Runs once the engine has put its dialog in the view and before the next
+// frame is drawn (the redraw's priority comes after this one's).
+gboolean retitle_engine_dialog(gpointer data) {
+  auto* view = static_cast<GWeakRef*>(data);
+  if (GObject* widget = static_cast<GObject*>(g_weak_ref_get(view))) {
+    gtk_container_forall(GTK_CONTAINER(widget), retitle_labels, nullptr);
+    g_object_unref(widget);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void free_view_ref(gpointer data) {
+  auto* view = static_cast<GWeakRef*>(data);
+  g_weak_ref_clear(view);
+  delete view;
+}
+
 }  // namespace
+
+gboolean on_engine_script_dialog(WebKitWebView* view, WebKitScriptDialog*, gpointer) {
+  auto* ref = new GWeakRef;
+  g_weak_ref_init(ref, view);
+  g_idle_add_full(G_PRIORITY_HIGH_IDLE, retitle_engine_dialog, ref, free_view_ref);
+  return FALSE;
+}
 
 bool show_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, const std::string& title) {
   const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
