@@ -39,14 +39,19 @@ constexpr const char* kNoDisplayText = "没有可用的显示器连接";
 // A view that composites (the toolbar) is not kept (see keep_spare_local_view).
 constexpr size_t kSpareLocalViews = 3;
 
-// How often each web process measures its own memory to decide whether to
-// free its caches; the engine's default is every 30 s. A measurement reads all
-// of /proc/self/smaps, 20-30 ms of CPU per web process here, all of them at
-// the same moment: while nothing happens it was most of the content processes'
-// CPU. The thresholds stay the engine's (caches are freed past a third of the
-// limit); a low-memory signal of the system still reaches every process at
-// once. Only a page whose own memory grows past a threshold is noticed later.
-constexpr double kMemoryCheckSeconds = 300;
+// How often each web process measures its own memory: the same measurement
+// frees its caches past a third of the limit and ends the process once it
+// holds more than the limit (kMemoryKillFraction), and the window then shows
+// what it shows after a crash. A measurement reads all of /proc/self/smaps,
+// 20-30 ms of CPU per web process here, which while nothing happens is what
+// most of their idle CPU is; every 30 s (the engine's own default) a page past
+// the limit is ended within half a minute instead of minutes. A low-memory
+// signal of the system still reaches every process at once.
+constexpr double kMemoryCheckSeconds = 30;
+// Where a web process is ended, as a fraction of the memory limit. With the
+// engine's own default (none given) a page holding 3.66 GiB, past the 3 GiB
+// limit, still ran minutes later.
+constexpr double kMemoryKillFraction = 1.0;
 
 // The launch arguments, kept for the restart after an update.
 std::vector<std::string>& saved_arguments() {
@@ -398,6 +403,7 @@ void GtkApp::start_web_context() {
       nullptr));
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryCheckSeconds);
+  webkit_memory_pressure_settings_set_kill_threshold(pressure, kMemoryKillFraction);
   // The engine's own limit when none is given: 3 GiB, or the machine's memory
   // when it has less.
   const guint64 ram_mib = static_cast<guint64>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) / (1024 * 1024);
