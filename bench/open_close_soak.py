@@ -11,15 +11,17 @@ of the engine's library pages; its anonymous part (what the program's
 processes allocated themselves) does not.
 
     tests/integration/with-desktop python3 bench/open_close_soak.py build/wispane [cycles]
-        [--every N] [--no-inspector [--paste]] [--same-address] [--env NAME=VALUE ...]
+        [--every N] [--no-inspector [--paste] [--close-request]] [--same-address] [--busy]
+        [--env NAME=VALUE ...]
 
 With the remote inspector (the default) a cycle is driven as the launcher page
 drives it (open_browser, then close_browser_window). With --no-inspector the
 program runs without WEBKIT_INSPECTOR_HTTP_SERVER, since the inspector holds
 things of its own, and a cycle is driven as a user drives it: Ctrl+K in the
 launcher, the address typed (or, with --paste, pasted) and Enter, then the
-window manager's close on the new window; the visit and the close are read
-from the program's files. The engine's UI process keeps a few hundred bytes
+window manager's close on the new window (Alt+F4 on it, or with
+--close-request the close a task bar asks the window manager for); the visit
+and the close are read from the program's files. The engine's UI process keeps a few hundred bytes
 for every key pressed in any web view, so a typed address adds some 15 KiB a
 cycle that --paste leaves out.
 
@@ -32,8 +34,10 @@ web process of remote pages, fonts, the engine's own pools, the kept views of
 the program's own pages).
 """
 import argparse
+import collections
 import functools
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -53,6 +57,8 @@ PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>soak</title></
 """
 # The growth is read from this cycle on.
 STEADY_FROM = 100
+# Descriptors and threads are read for what stays from this cycle on.
+FLAT_FROM = 50
 # Cycles between the readings the growth is fitted to. The web process of the
 # program's own pages rises and falls by several MiB as its engine collects
 # garbage, so two readings alone can show almost any slope.
@@ -76,6 +82,34 @@ def status_field(pid, name):
     return 0
 
 
+def fd_kinds(pid):
+    """The UI process's descriptors by kind: "socket", "pipe", "anon_inode:[eventfd]", a file's folder."""
+    kinds = collections.Counter()
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        kinds[re.sub(r":\[\d+\]$", "", target) if not target.startswith("/") else os.path.dirname(target)] += 1
+    return kinds
+
+
+def thread_names(pid):
+    names = collections.Counter()
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                names[f.read().strip()] += 1
+        except OSError:
+            pass
+    return names
+
+
+def busy_cores():
+    """One spinning process per core, as other programs keeping the machine busy."""
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(os.cpu_count() or 1)]
+
+
 def sample(pid):
     children = descendants(pid)
     kinds = {}
@@ -90,7 +124,9 @@ def sample(pid):
         "anon": pss_kib(pid, "Pss_Anon") + sum(pss_kib(child, "Pss_Anon") for child in children),
         "kinds": kinds,
         "fds": len(os.listdir(f"/proc/{pid}/fd")),
+        "fd_kinds": fd_kinds(pid),
         "threads": status_field(pid, "Threads"),
+        "thread_names": thread_names(pid),
         "children": len(children),
     }
 
@@ -130,7 +166,14 @@ def put_on_clipboard(text):
     subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text, text=True, check=True, timeout=15)
 
 
-def cycle_by_keys(program, launcher, address, paste=False):
+def close_by_request(window_id):
+    """The window manager's close asked for as a pager or task bar asks for it
+    (_NET_CLOSE_WINDOW): the window need not be active first, which it can
+    take long to become on a busy machine."""
+    desk._run("wmctrl", "-i", "-c", f"0x{window_id:x}", check=True)
+
+
+def cycle_by_keys(program, launcher, address, paste=False, close=None):
     # The launcher may still be starting: a first address that goes nowhere is typed again.
     before = visit_time(program, address)
     for attempt in range(3):
@@ -155,7 +198,7 @@ def cycle_by_keys(program, launcher, address, paste=False):
     # can miss the window: pressed again.
     for attempt in range(3):
         try:
-            desk.x.close(window.id)
+            (close or desk.x.close)(window.id)
             desk.wait_until(lambda: not desk.x.windows("^soak$") and not (program.window_state() or {}).get("windows"),
                             20 if attempt < 2 else 60, "the browser window to close", step=0.05)
             break
@@ -176,9 +219,13 @@ def main():
     ap.add_argument("--same-address", action="store_true",
                     help="visit one address in every cycle, so that the history does not grow")
     ap.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program")
+    ap.add_argument("--close-request", action="store_true",
+                    help="without the inspector, close each window by the window manager's close request "
+                         "(wmctrl -c) instead of activating it and pressing Alt+F4")
+    ap.add_argument("--busy", action="store_true", help="keep every core busy with a spinning process meanwhile")
     args = ap.parse_args()
-    if args.paste and not args.no_inspector:
-        ap.error("--paste drives the launcher by keys, which only --no-inspector does")
+    if (args.paste or args.close_request) and not args.no_inspector:
+        ap.error("--paste and --close-request drive the program as a user does, which only --no-inspector does")
     binary = os.path.abspath(args.binary)
     pages = tempfile.mkdtemp(prefix="wispane-soak-", dir=desk.desktop_root())
     with open(os.path.join(pages, "page.html"), "w", encoding="utf-8") as f:
@@ -187,11 +234,13 @@ def main():
     program = desk.Program(binary=binary, env=dict(kv.split("=", 1) for kv in args.env))
     if args.no_inspector:
         del program.env["WEBKIT_INSPECTOR_HTTP_SERVER"]
+    spinners = busy_cores() if args.busy else []
     with program:
         if args.no_inspector:
             launcher = desk.wait_until(lambda: desk.x.windows("^Wispane$", visible_only=True), 120,
                                        "the launcher window")[0]
-            run_cycle = functools.partial(cycle_by_keys, program, launcher, paste=args.paste)
+            run_cycle = functools.partial(cycle_by_keys, program, launcher, paste=args.paste,
+                                          close=close_by_request if args.close_request else None)
         else:
             program.wait_launcher(timeout=120)
             run_cycle = functools.partial(cycle_by_commands, program)
@@ -214,6 +263,9 @@ def main():
             if shown:
                 show(*readings[-1])
         elapsed = time.monotonic() - started
+    for spinner in spinners:
+        spinner.kill()
+        spinner.wait()
     server.close()
     steady = [r for r in readings if r[0] >= min(STEADY_FROM, args.cycles // 3)]
     last = readings[-1]
@@ -230,6 +282,17 @@ def main():
           f"threads {last[1]['threads'] - readings[0][1]['threads']:+d}, "
           f"children {last[1]['children'] - readings[0][1]['children']:+d}; {elapsed / max(last[0], 1):.2f} s per cycle"
           f" ({'without' if args.no_inspector else 'with'} the inspector)")
+    # What a closed window may leave behind for good: descriptors and threads
+    # once the first windows have filled what is made once.
+    settled_from = [r for r in readings if r[0] >= min(FLAT_FROM, args.cycles // 3)]
+    if len(settled_from) > 1:
+        first, end = settled_from[0][1], settled_from[-1][1]
+        for key, names in (("fds", "fd_kinds"), ("threads", "thread_names")):
+            values = [s[key] for _, s in settled_from]
+            grown = ", ".join(f"{name} {count:+d}" for name, count in
+                              sorted((end[names] - first[names]).items()) if count) or "nothing"
+            print(f"{key} from cycle {settled_from[0][0]} to {settled_from[-1][0]}: {first[key]} -> {end[key]} "
+                  f"(range {max(values) - min(values)}); grown: {grown}")
     return 0
 
 
