@@ -31,14 +31,6 @@ namespace {
 
 constexpr const char* kNoDisplayText = "没有可用的显示器连接";
 
-// A browser window's own pages that draw without compositing (its borders)
-// take the views a closed window left instead of new ones: as many as one
-// browser window has, so that the engine's making of a view is not paid anew
-// with every window opened and closed. (The most of what a view used to leave
-// behind, the engine's key-binding helper, is let go of since; see new_view.)
-// A view that composites (the toolbar) is not kept (see keep_spare_local_view).
-constexpr size_t kSpareLocalViews = 3;
-
 // How often each web process measures its own memory: the same measurement
 // frees its caches past a third of the limit and ends the process once it
 // holds more than the limit (kMemoryKillFraction), and the window then shows
@@ -221,15 +213,15 @@ void GtkApp::forget_webview(const std::string& label) {
   }
   // The local pages share the process of one anchor view; when it goes, any
   // other live local page takes its place.
-  if (gone && m_local_anchor && GTK_WIDGET(m_local_anchor) == gone->widget()) {
-    m_local_anchor = nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& [other_label, other] : m_webviews)
-      if (other->kind() == WebViewKind::LocalPage && other->widget()) {
-        m_local_anchor = WEBKIT_WEB_VIEW(other->widget());
-        break;
-      }
-  }
+  if (gone) m_local_pages.view_left(gone->widget());
+}
+
+std::vector<std::shared_ptr<GtkWebViewImpl>> GtkApp::local_views() {
+  std::vector<std::shared_ptr<GtkWebViewImpl>> local;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const auto& [label, view] : m_webviews)
+    if (view->kind() == WebViewKind::LocalPage) local.push_back(view);
+  return local;
 }
 
 void GtkApp::forget_window(const std::string& label) {
@@ -241,43 +233,6 @@ void GtkApp::forget_window(const std::string& label) {
   // Like other frameworks, the loop asks to exit by itself once its last window
   // is gone; the program may refuse.
   if (last && m_started && !m_quitting) raise_exit(std::nullopt);
-}
-
-bool GtkApp::keep_spare_local_view(WebKitWebView* view) {
-  if (m_spare_local_views.size() >= kSpareLocalViews) return false;
-  // A composited view that leaves its window and is shown in another leaves
-  // both the program and the web process holding one of its frame buffers for
-  // good (a toolbar's: 196 KiB in each, with every window opened and closed),
-  // while one that goes with its window leaves nothing of them behind.
-  if (webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view)) !=
-      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
-    return false;
-  m_spare_local_views.push_back({GRef<WebKitWebView>::ref(view), false});
-  g_signal_connect(view, "load-changed", G_CALLBACK(&GtkApp::on_spare_view_load), this);
-  // A blank document of the local origin: it holds nothing, and it does not
-  // look like a web page to anything that lists the views.
-  webkit_web_view_load_html(view, "", std::string(kLocalOriginUrl).c_str());
-  return true;
-}
-
-void GtkApp::on_spare_view_load(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  if (!uri || uri != kLocalOriginUrl) return;
-  auto* self = static_cast<GtkApp*>(p);
-  for (SpareView& spare : self->m_spare_local_views)
-    if (spare.view.get() == view) spare.blank = true;
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&GtkApp::on_spare_view_load), self);
-}
-
-GRef<WebKitWebView> GtkApp::take_spare_local_view() {
-  for (auto it = m_spare_local_views.rbegin(); it != m_spare_local_views.rend(); ++it) {
-    if (!it->blank) continue;
-    GRef<WebKitWebView> view = std::move(it->view);
-    m_spare_local_views.erase(std::next(it).base());
-    return view;
-  }
-  return {};
 }
 
 void GtkApp::learn_page_fonts() {

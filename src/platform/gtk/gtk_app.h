@@ -17,6 +17,7 @@
 
 #include "platform/app.h"
 #include "platform/gtk/glib_util.h"
+#include "platform/gtk/local_page_process.h"
 #include "platform/gtk/webkit_ref.h"
 
 namespace wispane::gtk {
@@ -51,28 +52,12 @@ class GtkApp final : public App {
   // --- for the window and web view implementations (main thread) ---
   const AppHooks& hooks() const { return m_hooks; }
   WebKitWebContext* web_context() const { return m_context.get(); }
-  // The web view whose process every local page shares (none until the first).
-  WebKitWebView* local_process_anchor() const { return m_local_anchor; }
-  void set_local_process_anchor(WebKitWebView* view) { m_local_anchor = view; }
+  // The process the program's own pages share, with its anchor and kept views.
+  LocalPageProcess& local_pages() { return m_local_pages; }
   WebKitSettings* settings_for(WebViewKind kind) const;
   // The local pages' settings with the engine's compositing, for a local page
   // while it shows what lies below it; none when local pages composite anyway.
   WebKitSettings* see_through_settings() const { return m_see_through_settings.get(); }
-  // A view of the program's own pages whose window went (unparented, its
-  // handlers gone), kept to show a page of a later window instead of a new
-  // view (see kSpareLocalViews): its page is replaced by a blank document.
-  // False, taking nothing, when enough are kept already or when the view
-  // composites.
-  bool keep_spare_local_view(WebKitWebView* view);
-  // A kept view whose page has gone (none while its blank document is still
-  // coming: until then its page may still talk); none when none is kept. A
-  // kept view never composites.
-  GRef<WebKitWebView> take_spare_local_view();
-  // Main thread: the local pages' web process ended (a view of theirs was
-  // told). No view is made in it any more, kept views of it are dropped, and
-  // soon after every local page whose process ended is made anew, so that they
-  // share one new process again (process_recovery.cpp).
-  void local_process_ended();
   // Hands a local page's content manager the pages' font stack, now or once
   // it is known.
   void style_local_page(WebKitUserContentManager* content);
@@ -80,6 +65,8 @@ class GtkApp final : public App {
   Status add_webview(const std::shared_ptr<GtkWebViewImpl>& view);
   void forget_webview(const std::string& label);
   void forget_window(const std::string& label);
+  // The live views of the program's own pages, in the order of their labels.
+  std::vector<std::shared_ptr<GtkWebViewImpl>> local_views();
   // Converts between the desktop's application pixels and physical pixels.
   double scale_at_point(int x, int y) const;
 
@@ -87,9 +74,6 @@ class GtkApp final : public App {
   static void on_startup(GApplication* app, gpointer self);
   static int on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
   static gboolean on_drain(gpointer self);
-  static void on_spare_view_load(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static gboolean on_recover_local_pages(gpointer self);
-  void recover_local_pages();
   void start_web_context();
   void start_program();
   // Learns the pages' usable font stack on a thread of its own; the web
@@ -108,13 +92,7 @@ class GtkApp final : public App {
   const std::thread::id m_main_thread;
   GRef<GtkApplication> m_application;
   GRef<WebKitWebContext> m_context;
-  WebKitWebView* m_local_anchor = nullptr;
-  struct SpareView {
-    GRef<WebKitWebView> view;
-    bool blank = false;  // the blank document has replaced its page
-  };
-  std::vector<SpareView> m_spare_local_views;
-  guint m_local_recovery = 0;  // the pending recovery of the local pages, if any
+  LocalPageProcess m_local_pages{*this};
   GRef<WebKitSettings> m_local_settings;
   GRef<WebKitSettings> m_content_settings;
   GRef<WebKitSettings> m_see_through_settings;

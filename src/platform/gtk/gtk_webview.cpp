@@ -7,11 +7,11 @@
 #include "base/diag.h"
 #include "platform/gtk/glib_util.h"
 #include "platform/gtk/gtk_app.h"
+#include "platform/gtk/gtk_invoke_bridge.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/print_dialog.h"
 #include "platform/gtk/script_dialog.h"
 #include "platform/gtk/webkit_ref.h"
-#include "platform/invoke.h"
 #include "platform/local_origin.h"
 
 namespace wispane::gtk {
@@ -19,21 +19,9 @@ namespace wispane::gtk {
 namespace {
 
 constexpr const char* kWebViewGone = "WebView 已关闭";
-// How long a view that stopped showing through keeps its clear background:
-// the toolbar collapses and expands again as the pointer crosses the gaps
-// between its buttons, and each change of the background repaints the view.
-constexpr guint kSeeThroughLingerMs = 4000;
 // Far longer than the page of a view of ours takes to answer a key press.
 constexpr gint64 kKeyAnswerMs = 2000;
-constexpr const char* kHandlerName = "wispane";
 constexpr const char* kImplKey = "wispane-webview";
-
-// The engine's stand-in documents. A main frame that commits one of them (a
-// load to a blocked port commits an empty document) shows no page of the load's
-// own address.
-bool is_about_address(std::string_view uri) { return uri.empty() || uri.rfind("about:", 0) == 0; }
-
-bool is_web_address(std::string_view uri) { return uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0; }
 
 // The engine's own words for a port it keeps from web pages.
 constexpr const char* kRestrictedPortText = "Not allowed to use restricted network port";
@@ -65,131 +53,6 @@ std::string error_page_html(const char* message) {
   return html;
 }
 
-// The page side of the invoke bridge, in every frame's main world before any
-// page script. The name is not writable, so a page cannot swap it out from under
-// its own later scripts; the message is one JSON text so that the native side
-// checks its form itself. A value comes back as the JSON text the native side
-// wrote and is read here: the engine's own conversion of an object does not
-// keep the order of its members.
-//
-// A message the native side would refuse for its form alone (anything but a
-// text, or a text longer than its limit) is refused here instead, with the
-// same text, before the engine copies it into the program's process: that copy
-// of a page's 100 MB text held the program's main thread, and so every window
-// and command, for seconds.
-constexpr const char* kBridgeScript = R"JS((() => {
-  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.wispane;
-  if (!handler) return;
-  const post = handler.postMessage.bind(handler);
-  const proto = Object.getPrototypeOf(handler);
-  const posted = proto.postMessage;
-  const limit = @LIMIT@;
-  const Failure = Error;  // the engine's own refusal is a plain Error
-  Object.defineProperty(proto, 'postMessage', {
-    value: function postMessage(message) {
-      if (typeof message !== 'string' || message.length > limit)
-        return Promise.reject(new Failure('@REFUSAL@'));
-      return posted.call(this, message);
-    },
-    writable: false, configurable: false,
-  });
-  const parse = JSON.parse;
-  const stringify = JSON.stringify;
-  const invoke = (cmd, args) => {
-    let message;
-    try {
-      message = stringify({ cmd, args: args === undefined ? {} : args });
-    } catch (error) {
-      return Promise.reject(String(error));
-    }
-    return post(message).then((text) => parse(text), (error) => {
-      throw (error && typeof error === 'object' && 'message' in error) ? error.message : error;
-    });
-  };
-  Object.defineProperty(window, '__wispaneInvoke', { value: invoke, writable: false, configurable: false });
-})();)JS";
-
-const std::string& bridge_script() {
-  static const std::string script = [] {
-    std::string text = kBridgeScript;
-    const auto put = [&text](std::string_view name, std::string_view value) {
-      text.replace(text.find(name), name.size(), value);
-    };
-    put("@LIMIT@", std::to_string(kBridgeMessageMaxBytes));
-    put("@REFUSAL@", kBadInvokeMessageText);  // plain text: no quote or backslash to escape
-    return text;
-  }();
-  return script;
-}
-
-// Whether a text from a page may be within the bridge's limit, judged by its
-// length alone, before anything of it is copied. Its UTF-8 form, which the
-// reader needs, takes at least one byte per UTF-16 unit (up to three); making
-// it on the main thread for a page's 100 MB text held every window for
-// seconds. The length is the engine's own count, read without touching the
-// text.
-bool within_bridge_limit(JSCValue* text) {
-  auto length = GRef<JSCValue>::adopt(jsc_value_object_get_property(text, "length"));
-  return length && jsc_value_is_number(length.get()) &&
-         jsc_value_to_double(length.get()) <= static_cast<double>(kBridgeMessageMaxBytes);
-}
-
-// One reply to one page message. WebKit objects are only touched on the main
-// thread; an answer from a worker is posted there.
-class GtkReplySink final : public ReplySink, public std::enable_shared_from_this<GtkReplySink> {
- public:
-  GtkReplySink(GtkApp& app, WebKitScriptMessageReply* reply, JSCContext* context)
-      : m_app(app), m_reply(webkit_script_message_reply_ref(reply)), m_context(GRef<JSCContext>::ref(context)) {}
-  ~GtkReplySink() override {
-    // The last holder may be a worker: the one that answered, after the main
-    // thread delivered the answer (which let go of both objects there), or
-    // after the loop ended and nothing could be delivered. What is still held
-    // is let go on the main thread; once the loop has ended nothing runs there
-    // any more, and it is left to the process's end instead of being touched
-    // from this thread.
-    if (!m_reply && !m_context) return;
-    WebKitScriptMessageReply* reply = std::exchange(m_reply, nullptr);
-    auto* context = new GRef<JSCContext>(std::move(m_context));
-    // The closure owns nothing itself: dropped unrun, it leaves both alone.
-    (void)m_app.run_on_main([reply, context] {
-      if (reply) webkit_script_message_reply_unref(reply);
-      delete context;
-    });
-  }
-
-  void resolve(std::string json_text) override { send(true, std::move(json_text)); }
-  void reject(std::string error) override { send(false, std::move(error)); }
-
- private:
-  void send(bool success, std::string text) {
-    auto self = shared_from_this();
-    auto deliver = [self, success, text = std::move(text)] {
-      if (!self->m_reply) return;
-      if (success) {
-        // The text itself goes to the page (the bridge script reads it), so the
-        // members arrive in the order they were written. Our writer escapes
-        // every control character, so the text holds no NUL to cut it short.
-        auto value = GRef<JSCValue>::adopt(jsc_value_new_string(self->m_context.get(), text.c_str()));
-        webkit_script_message_reply_return_value(self->m_reply, value.get());
-      } else {
-        webkit_script_message_reply_return_error_message(self->m_reply, text.c_str());
-      }
-      webkit_script_message_reply_unref(std::exchange(self->m_reply, nullptr));
-      self->m_context = {};
-    };
-    // When the loop is gone the page is gone with it; nothing is left to answer.
-    (void)m_app.run_on_main(std::move(deliver));
-  }
-
-  GtkApp& m_app;
-  WebKitScriptMessageReply* m_reply;
-  GRef<JSCContext> m_context;
-};
-
-}  // namespace
-
-namespace {
-
 // Main thread only, as every view is made there.
 uint64_t next_serial() {
   static uint64_t serial = 0;
@@ -212,11 +75,11 @@ GtkWebViewImpl::GtkWebViewImpl(GtkApp& app, const std::string& window_label, Web
       m_handlers(std::move(settings.handlers)),
       m_presses(system_monotonic_clock()),
       m_link_clicks(system_monotonic_clock()),
+      m_loads(m_presses),
+      m_drawing(app, m_kind, m_view),
       m_serial(next_serial()) {}
 
-GtkWebViewImpl::~GtkWebViewImpl() {
-  if (m_see_through_end) g_source_remove(m_see_through_end);
-}
+GtkWebViewImpl::~GtkWebViewImpl() = default;
 
 namespace {
 
@@ -258,15 +121,10 @@ void release_key_binding_helper_with(WebKitWebView* view) {
 // the handler that fires names its caller.
 GRef<WebKitWebView> new_view(GtkApp& app, WebViewKind kind, WebKitSettings* settings) {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), kHandlerName, nullptr);
-  auto script = GRef<WebKitUserScript>::adopt(webkit_user_script_new(bridge_script().c_str(),
-                                                                     WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                                     nullptr, nullptr));
-  webkit_user_content_manager_add_script(content.get(), script.get());
+  add_invoke_bridge(content.get());
   if (kind == WebViewKind::LocalPage) app.style_local_page(content.get());
 
-  WebKitWebView* anchor = kind == WebViewKind::LocalPage ? app.local_process_anchor() : nullptr;
+  WebKitWebView* anchor = kind == WebViewKind::LocalPage ? app.local_pages().anchor() : nullptr;
   GtkWidget* widget;
   if (anchor) {
     // Local pages share the anchor's web process (and so its web context).
@@ -295,14 +153,14 @@ Result<std::shared_ptr<GtkWebViewImpl>> GtkWebViewImpl::create(GtkApp& app, GtkW
 
   // A page of the program's own takes a view a closed window left, when one is
   // kept; one that composites from its creation takes a new one, as a view
-  // that composited is never kept (GtkApp::keep_spare_local_view).
-  if (self->m_kind == WebViewKind::LocalPage && !composites) self->m_view = app.take_spare_local_view();
+  // that composited is never kept (LocalPageProcess::keep_spare).
+  if (self->m_kind == WebViewKind::LocalPage && !composites) self->m_view = app.local_pages().take_spare();
   if (!self->m_view)
     self->m_view = new_view(app, self->m_kind, composites ? composited : app.settings_for(self->m_kind));
   WebKitWebView* view = self->m_view.get();
   GtkWidget* widget = GTK_WIDGET(view);
   self->m_window = window.weak_from_this();
-  if (self->m_kind == WebViewKind::LocalPage && !app.local_process_anchor()) app.set_local_process_anchor(view);
+  if (self->m_kind == WebViewKind::LocalPage) app.local_pages().view_made(view);
   // The view stays in the widget tree, so it still takes the pointer and sets
   // its cursor; only its drawing is dropped (a child widget's opacity is applied
   // by GTK itself and needs no compositing).
@@ -327,7 +185,7 @@ void GtkWebViewImpl::connect_view() {
   g_object_set_data(G_OBJECT(widget), kImplKey, raw);
 
   SignalConnections& on = m_signals;
-  on.connect(webkit_web_view_get_user_content_manager(view), "script-message-with-reply-received::wispane",
+  on.connect(webkit_web_view_get_user_content_manager(view), kInvokeMessageSignal,
              G_CALLBACK(&GtkWebViewImpl::on_message), raw);
   on.connect(widget, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), raw);
   on.connect(widget, "create", G_CALLBACK(&GtkWebViewImpl::on_create), raw);
@@ -461,104 +319,59 @@ gboolean GtkWebViewImpl::decide_response(WebKitPolicyDecision* decision) {
   const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
   const bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
   if (webkit_response_policy_decision_is_mime_type_supported(response) && !attachment) return FALSE;
-  // The download that starts from this is the load's own: the user's when the
-  // user asked for the load.
   WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
   const char* request_uri = request ? webkit_uri_request_get_uri(request) : nullptr;
   const char* response_uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
-  m_offered_download = OfferedDownload{request_uri ? request_uri : "", response_uri ? response_uri : "",
-                                       m_load.active ? m_load.cause : LoadCause::Page};
+  m_loads.offered_as_download(request_uri ? request_uri : "", response_uri ? response_uri : "");
   webkit_policy_decision_download(decision);
   return TRUE;
 }
 
 void GtkWebViewImpl::allow(WebKitPolicyDecision* decision, const std::string& uri, bool link_click) {
-  // NOTE: a frame's navigation is not told from the page's here either. The
-  // page's own comes just before its load starts, so a frame's is taken for it
-  // only when it is let through in between; the load then starts under that
-  // address, ends under its own, and the bookkeeping takes it as redirected.
-  if (!is_about_address(uri)) m_allowed_navigation = uri;
+  m_loads.navigation_allowed(uri);
   if (m_kind == WebViewKind::ContentPage) m_link_clicks.note_allowed(uri, link_click);
   webkit_policy_decision_use(decision);
 }
 
-// The handlers hear one start and one end per main-frame load: Finished with
-// the address the load is for, or Failed with the address its start named. A
-// load that fails (its finish would carry an address the view does not show)
-// or is stopped for another navigation thus never becomes the window's address
-// or a visit, and the handlers still learn that it is over; the error page that
-// follows a failure is not reported at all.
+// One call of the load bookkeeping per event (MainFrameLoad), which answers
+// what the handlers hear.
 void GtkWebViewImpl::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
   const char* uri_c = webkit_web_view_get_uri(view);
   const std::string uri = uri_c ? uri_c : "";
-  MainFrameLoad& load = self->m_load;
   switch (event) {
     case WEBKIT_LOAD_STARTED: {
       self->m_process_ended = false;
-      const bool error_page = !self->m_error_page_for.empty() && uri == self->m_error_page_for;
-      self->m_error_page_for.clear();
-      const std::string url = std::exchange(self->m_allowed_navigation, {});
       self->m_link_clicks.forget();
-      load = MainFrameLoad{};
-      load.active = true;
-      load.error_page = error_page;
-      load.started_url = load.url = url.empty() ? uri : url;
       if (self->m_user_load) self->m_user_load->load_started();
-      if (error_page) return;
-      load.cause = self->m_presses.note_load_started();
-      if (!self->m_handlers.on_page_load) return;
-      auto keep = self->shared_from_this();
-      self->m_handlers.on_page_load(*self, PageLoadEvent{PageLoadKind::Started, load.started_url, {}, load.cause});
+      const std::optional<PageLoadEvent> started = self->m_loads.started(uri);
+      if (started) self->report(*started);
       return;
     }
-    // The view's address is the pending request's as soon as one is asked for
-    // (load_uri, reload, back, forward), before this load has ended: a load
-    // that is superseded so keeps the address it had.
     case WEBKIT_LOAD_REDIRECTED:
-      if (load.active && !load.error_page && !load.superseded) load.url = uri;
+      self->m_loads.redirected(uri);
       return;
     case WEBKIT_LOAD_COMMITTED:
-      // Whatever it is, a new document leaves the page the user pressed in.
-      self->m_presses.note_page_shown();
-      // The engine refuses an address on a port kept from the web (1, 25,
-      // ...) without a failure: it commits an empty document in its place.
-      // The load failed; the view says so under the address asked for.
-      if (load.active && !load.error_page && !load.superseded && uri == "about:blank" && is_web_address(load.url)) {
-        load.failed = true;
-        self->show_error_page(load.url, kRestrictedPortText);
-        return;
-      }
-      if (load.active && !load.error_page && !load.superseded && !is_about_address(uri)) {
-        load.url = uri;
-        load.follows_document = true;
-      }
+      if (const std::optional<std::string> refused = self->m_loads.committed(uri))
+        self->show_error_page(*refused, kRestrictedPortText);
       return;
-    case WEBKIT_LOAD_FINISHED: {
-      // What the program asked for has loaded; what the page asks for after it is the page's own.
-      if (load.active && !load.error_page) self->m_presses.note_load_ended();
-      const MainFrameLoad finished = std::exchange(load, MainFrameLoad{});
-      if (finished.active && !finished.error_page) self->report_end(finished);
+    case WEBKIT_LOAD_FINISHED:
+      if (const std::optional<PageLoadEvent> ended = self->m_loads.finished(self->shown_page())) self->report(*ended);
       return;
-    }
   }
 }
 
-void GtkWebViewImpl::report_end(const MainFrameLoad& load) {
-  if (!m_handlers.on_page_load) return;
-  // A superseded load that still came to its end shows its page only when the
-  // request after it did not take the view elsewhere (the engine refused it).
+ShownPage GtkWebViewImpl::shown_page() const {
+  ShownPage page;
   const char* now = m_view ? webkit_web_view_get_uri(m_view.get()) : nullptr;
-  const bool shown = !load.failed && (!load.superseded || (now && load.url == now));
-  PageLoadEvent event{shown ? PageLoadKind::Finished : PageLoadKind::Failed, shown ? load.url : load.started_url, {},
-                      load.cause};
-  // A download leaves the page before it on screen; the view names that page
-  // again once the load is over, or no page when it had shown nothing yet.
-  if (!shown && load.became_download && !load.superseded) {
-    const bool had_page = now && !is_about_address(now);
-    const char* title = had_page ? webkit_web_view_get_title(m_view.get()) : nullptr;
-    event.kept = had_page ? KeptPage{now, title ? title : ""} : KeptPage{};
-  }
+  if (now) page.url = now;
+  const char* title = now ? webkit_web_view_get_title(m_view.get()) : nullptr;
+  page.title = title ? title : "";
+  return page;
+}
+
+void GtkWebViewImpl::report(const PageLoadEvent& event) {
+  if (!m_handlers.on_page_load) return;
   auto keep = shared_from_this();
   m_handlers.on_page_load(*this, event);
 }
@@ -566,10 +379,9 @@ void GtkWebViewImpl::report_end(const MainFrameLoad& load) {
 gboolean GtkWebViewImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                                         gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  if (self->m_load.error_page) return TRUE;  // the error page itself failed: leave it
-  self->m_load.failed = true;
-  self->m_load.became_download =
+  const bool download =
       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  if (!self->m_loads.failed(download)) return TRUE;  // the error page itself failed: leave it
   if (!needs_error_page(error) || !failing_uri) return TRUE;
   self->show_error_page(failing_uri, error ? error->message : nullptr);
   return TRUE;
@@ -579,7 +391,7 @@ gboolean GtkWebViewImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* 
 // for what it is.
 void GtkWebViewImpl::show_error_page(const std::string& address, const char* message) {
   if (!m_view) return;
-  m_error_page_for = address;
+  m_loads.error_page_asked(address);
   webkit_web_view_load_alternate_html(m_view.get(), error_page_html(message).c_str(), address.c_str(), nullptr);
 }
 
@@ -587,21 +399,8 @@ void GtkWebViewImpl::on_uri(GObject*, GParamSpec*, gpointer p) {
   // The committed document changed its own address (history.pushState or a
   // fragment) before its load finished: the load is for the new address.
   auto* self = static_cast<GtkWebViewImpl*>(p);
-  MainFrameLoad& load = self->m_load;
-  if (!self->m_view || !load.active || !load.follows_document || load.failed || load.error_page || load.superseded)
-    return;
-  const char* uri = webkit_web_view_get_uri(self->m_view.get());
-  if (uri && !is_about_address(uri)) load.url = uri;
-}
-
-void GtkWebViewImpl::supersede_load(const std::string& target) {
-  // Another place in the document this load is loading (only the fragment
-  // differs) is reached within that document: the engine goes on with the load,
-  // which then ends on the new address.
-  const auto document = [](std::string_view address) { return address.substr(0, address.find('#')); };
-  if (m_load.follows_document && target.find('#') != std::string::npos && document(target) == document(m_load.url))
-    return;
-  m_load.superseded = true;
+  if (!self->m_view) return;
+  if (const char* uri = webkit_web_view_get_uri(self->m_view.get())) self->m_loads.address_changed(uri);
 }
 
 void GtkWebViewImpl::on_title(GObject*, GParamSpec*, gpointer p) {
@@ -622,23 +421,7 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
     webkit_script_message_reply_return_error_message(reply, kWebViewGone);
     return TRUE;
   }
-  Result<BridgeMessage> message = Error{kBadInvokeMessageText};
-  if (jsc_value_is_string(value) && within_bridge_limit(value)) {
-    // Taken with its length: a NUL the page put in the text stays in it (and
-    // makes it invalid JSON) instead of cutting it short into another message.
-    auto bytes = GRef<GBytes>::adopt(jsc_value_to_string_as_bytes(value));
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr);
-    message = parse_bridge_message(std::string_view(data ? data : "", data ? size : 0));
-  }
-  if (!message) {
-    webkit_script_message_reply_return_error_message(reply, message.error().c_str());
-    return TRUE;
-  }
-  auto sink = std::make_shared<GtkReplySink>(self->m_app, reply, jsc_value_get_context(value));
-  Invocation invocation(std::move(message->command), std::move(message->args), self->shared_from_this(),
-                        InvokeReply(std::move(sink)));
-  dispatch_invocation(self->m_app, self->m_app.hooks().invoke_handler, std::move(invocation));
+  handle_invoke_message(self->m_app, self->shared_from_this(), value, reply);
   return TRUE;
 }
 
@@ -704,10 +487,7 @@ void GtkWebViewImpl::download_links(const std::vector<std::string>& links) {
 }
 
 DownloadSource GtkWebViewImpl::take_download_source(const std::string& source) {
-  if (!m_offered_download || (source != m_offered_download->request_uri && source != m_offered_download->response_uri))
-    return DownloadSource::Page;
-  const LoadCause cause = std::exchange(m_offered_download, std::nullopt)->cause;
-  return cause == LoadCause::User ? DownloadSource::UserLoad : DownloadSource::Page;
+  return m_loads.take_download_source(source);
 }
 
 // The engine makes the window full screen itself once these return; the window
@@ -756,15 +536,11 @@ void GtkWebViewImpl::on_process_ended(WebKitWebView*, WebKitWebProcessTerminatio
   diag_fields("WEB_PROCESS_ENDED", {{"label", self->m_label}, {"reason", process_end_text(end)}});
   if (auto window = self->m_window.lock()) window->end_page_full_screen();
   self->m_process_ended = true;
-  MainFrameLoad ended = std::exchange(self->m_load, MainFrameLoad{});
-  if (ended.active && !ended.error_page) {
-    ended.failed = true;
-    self->report_end(ended);
-  }
+  if (const std::optional<PageLoadEvent> ended = self->m_loads.process_ended(self->shown_page())) self->report(*ended);
   if (self->m_kind == WebViewKind::ContentPage) {
     if (self->m_handlers.on_process_ended) self->m_handlers.on_process_ended(*self, end);
   } else if (end != WebProcessEnd::TerminatedByProgram) {
-    self->m_app.local_process_ended();
+    self->m_app.local_pages().ended();
   }
 }
 
@@ -775,20 +551,17 @@ void GtkWebViewImpl::load_anew() {
   const bool shown = gtk_widget_get_visible(old);
   const bool focused = gtk_widget_is_focus(old);
   const double opacity = gtk_widget_get_opacity(old);
-  const bool see_through = m_see_through;
+  const bool see_through = m_drawing.see_through();
   m_signals.disconnect_all();
   g_object_set_data(G_OBJECT(old), kImplKey, nullptr);
-  if (m_see_through_end) g_source_remove(std::exchange(m_see_through_end, 0));
+  m_drawing.forget();
   // Ours until it is out of its parent; then it goes with no handler of ours left.
   // The new view draws as the old one did (a toolbar composites from the start).
   WebKitSettings* drawn = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(old));
   GRef<WebKitWebView> ended = std::exchange(m_view, new_view(m_app, m_kind, drawn));
-  m_see_through = false;
   m_process_ended = false;
-  m_load = MainFrameLoad{};
-  m_allowed_navigation.clear();
-  m_error_page_for.clear();
-  if (!m_app.local_process_anchor()) m_app.set_local_process_anchor(m_view.get());
+  m_loads.reset();
+  m_app.local_pages().view_made(m_view.get());
   connect_view();
   GtkWidget* fresh = widget();
   gtk_widget_set_opacity(fresh, opacity);
@@ -804,7 +577,7 @@ void GtkWebViewImpl::load_anew() {
     if (focused) gtk_widget_grab_focus(fresh);
   }
   ended = {};
-  if (see_through) (void)set_see_through(true);
+  if (see_through) m_drawing.set_see_through(true);
   webkit_web_view_load_uri(m_view.get(), m_initial_url.c_str());
 }
 
@@ -884,7 +657,7 @@ void GtkWebViewImpl::let_go_of_view() {
   m_app.forget_webview(m_label);
   m_signals.disconnect_all();
   if (m_user_load) m_user_load->forget();
-  if (m_see_through_end) g_source_remove(std::exchange(m_see_through_end, 0));
+  m_drawing.forget();
   if (m_view.get()) g_object_set_data(G_OBJECT(m_view.get()), kImplKey, nullptr);
   m_view = {};
   m_layout = nullptr;
@@ -903,11 +676,11 @@ void GtkWebViewImpl::leave_with_window() {
   // ended of any use to a later window.
   const bool key_in_flight =
       m_last_key_press != 0 && g_get_monotonic_time() - m_last_key_press < kKeyAnswerMs * 1000;
-  if (!key_in_flight && !m_process_ended && m_app.keep_spare_local_view(view.get())) {
+  if (!key_in_flight && !m_process_ended && m_app.local_pages().keep_spare(view.get())) {
     gtk_container_remove(GTK_CONTAINER(m_layout), widget);
     // A kept view starts its next page as a new one would: what this page
     // changed of it goes back.
-    m_see_through = false;
+    m_drawing.forget();
     const GdkRGBA opaque{1, 1, 1, 1};
     webkit_web_view_set_background_color(view.get(), &opaque);
     webkit_web_view_set_zoom_level(view.get(), 1.0);
@@ -916,20 +689,6 @@ void GtkWebViewImpl::leave_with_window() {
   // Otherwise it goes with the window, this object already done with it.
   let_go_of_view();
 }
-
-gboolean GtkWebViewImpl::on_see_through_over(gpointer p) {
-  auto* self = static_cast<GtkWebViewImpl*>(p);
-  self->m_see_through_end = 0;
-  self->end_see_through();
-  return G_SOURCE_REMOVE;
-}
-
-void GtkWebViewImpl::end_see_through() {
-  if (!m_view || !m_see_through) return;
-  m_see_through = false;
-  webkit_web_view_set_background_color(m_view.get(), &m_own_background);
-}
-
 
 // --- operations ------------------------------------------------------------------
 
@@ -945,7 +704,7 @@ Status GtkWebViewImpl::navigate(const std::string& url) {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
     const std::string target = resolve_page_url(url);
-    supersede_load(target);
+    m_loads.supersede(target);
     ask_load();
     return request_load(UserLoad::Kind::Address, target);
   });
@@ -954,7 +713,7 @@ Status GtkWebViewImpl::navigate(const std::string& url) {
 Status GtkWebViewImpl::reload() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
-    supersede_load({});
+    m_loads.supersede({});
     ask_load();
     return request_load(UserLoad::Kind::Reload, {});
   });
@@ -1053,17 +812,7 @@ Status GtkWebViewImpl::close() {
 Status GtkWebViewImpl::set_background_transparent() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
-    if (content_drawn_plain()) {
-      // Drawn without compositing, the engine fills a transparent background
-      // black. A content view is the lowest child of its window and the
-      // window is opaque, so all that lies below the view is the window's own
-      // background: painted by the view itself, it looks the same.
-      const GdkRGBA below = window_background();
-      webkit_web_view_set_background_color(m_view.get(), &below);
-      return ok();
-    }
-    const GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(m_view.get(), &clear);
+    m_drawing.set_background_transparent();
     return ok();
   });
 }
@@ -1071,62 +820,14 @@ Status GtkWebViewImpl::set_background_transparent() {
 Result<double> GtkWebViewImpl::set_view_opacity(double opacity) {
   return on_main([&]() -> Result<double> {
     if (!m_view.get()) return Error{kWebViewGone};
-    if (!content_drawn_plain()) return opacity;
-    // GTK draws the view into a group and lays it over the window at that
-    // opacity, without the engine's compositing; the page stays opaque, as
-    // a page's opacity would not reach its own background here.
-    gtk_widget_set_opacity(widget(), opacity);
-    return 1.0;
+    return m_drawing.set_view_opacity(opacity);
   });
-}
-
-bool GtkWebViewImpl::content_drawn_plain() {
-  return m_kind == WebViewKind::ContentPage &&
-         webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(m_view.get())) ==
-         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
-}
-
-GdkRGBA GtkWebViewImpl::window_background() {
-  GdkRGBA colour{1, 1, 1, 1};
-  GtkWidget* window = gtk_widget_get_toplevel(widget());
-  if (!window || !gtk_widget_is_toplevel(window)) return colour;
-  GtkStyleContext* style = gtk_widget_get_style_context(window);
-  GdkRGBA* drawn = nullptr;
-  gtk_style_context_get(style, gtk_style_context_get_state(style), GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &drawn,
-                        nullptr);
-  if (drawn) {
-    colour = *drawn;
-    gdk_rgba_free(drawn);
-  }
-  // The window is opaque whatever its style says, and a view background that
-  // is not would be filled black.
-  colour.alpha = 1;
-  return colour;
 }
 
 Status GtkWebViewImpl::set_see_through(bool on) {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
-    if (!on) {
-      if (m_see_through && !m_see_through_end)
-        m_see_through_end = g_timeout_add(kSeeThroughLingerMs, &GtkWebViewImpl::on_see_through_over, this);
-      return ok();
-    }
-    if (m_see_through_end) g_source_remove(std::exchange(m_see_through_end, 0));
-    if (m_see_through) return ok();
-    m_see_through = true;
-    webkit_web_view_get_background_color(m_view.get(), &m_own_background);
-    // NOTE: once composited, a view stays so for as long as it lives. The
-    // engine's web process does not survive a page that leaves compositing
-    // and is resized within the next few seconds (its discarded compositor is
-    // still asked to draw), and every page of ours shares that process: the
-    // toolbar left it 4 s after folding, and a window resized just then took
-    // the launcher and every toolbar with it.
-    WebKitSettings* composited = m_app.see_through_settings();
-    if (m_kind == WebViewKind::LocalPage && composited && webkit_web_view_get_settings(m_view.get()) != composited)
-      webkit_web_view_set_settings(m_view.get(), composited);
-    const GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(m_view.get(), &clear);
+    m_drawing.set_see_through(on);
     return ok();
   });
 }
@@ -1148,7 +849,7 @@ Result<bool> GtkWebViewImpl::can_go_forward() {
 Status GtkWebViewImpl::go_back() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
-    supersede_load(history_target(m_view.get(), Step::Back));
+    m_loads.supersede(history_target(m_view.get(), Step::Back));
     ask_load();
     return request_load(UserLoad::Kind::Back, {});
   });
@@ -1157,7 +858,7 @@ Status GtkWebViewImpl::go_back() {
 Status GtkWebViewImpl::go_forward() {
   return on_main([&]() -> Status {
     if (!m_view.get()) return Error{kWebViewGone};
-    supersede_load(history_target(m_view.get(), Step::Forward));
+    m_loads.supersede(history_target(m_view.get(), Step::Forward));
     ask_load();
     return request_load(UserLoad::Kind::Forward, {});
   });

@@ -10,7 +10,9 @@
 
 #include "platform/gtk/glib_util.h"
 #include "platform/gtk/user_load.h"
+#include "platform/gtk/view_drawing.h"
 #include "platform/link_clicks.h"
+#include "platform/main_frame_load.h"
 #include "platform/press_record.h"
 #include "platform/webview.h"
 
@@ -19,7 +21,11 @@ namespace wispane::gtk {
 class GtkApp;
 class GtkWindowImpl;
 
-// A WebKitWebView with its own user content manager carrying the invoke bridge.
+// A WebKitWebView with its own user content manager carrying the invoke bridge
+// (gtk_invoke_bridge). This object wires the engine's signals, translates each
+// into a call of the named objects it holds (MainFrameLoad, PressRecord,
+// LinkClicks, UserLoad, ViewDrawing) or a question to its handlers, and carries
+// out the operations of WebView.
 class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this<GtkWebViewImpl> {
  public:
   // Main thread. Builds the view and starts loading its page.
@@ -58,7 +64,7 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   void set_layout_parent(GtkWidget* layout, LogicalPosition position, LogicalSize size);
   // Main thread, as the window the view is laid out in goes and before GTK
   // destroys the view with it: a view of the program's own pages is kept, blank
-  // and unparented, for a page of a later window (GtkApp::keep_spare_local_view).
+  // and unparented, for a page of a later window (LocalPageProcess::keep_spare).
   // Either way this object is done with the view as if it had been destroyed.
   void leave_with_window();
   // Asks the view's handler whether the page may have `request` (main thread).
@@ -121,13 +127,6 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   // The view is gone for this object: out of the tables, its handlers
   // disconnected, its reference dropped.
   void let_go_of_view();
-  static gboolean on_see_through_over(gpointer self);
-  void end_see_through();
-  // Whether this is a content view drawn without the engine's compositing:
-  // such a view paints its window's background and draws its own opacity.
-  bool content_drawn_plain();
-  // The colour the view's window draws below its children.
-  GdkRGBA window_background();
 
   GtkApp& m_app;
   const std::string m_label;
@@ -141,42 +140,12 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   LogicalPosition m_position;
   LogicalSize m_size;
   std::weak_ptr<GtkWindowImpl> m_window;
-  bool m_see_through = false;
-  guint m_see_through_end = 0;  // the pending end of showing through, if any
-  GdkRGBA m_own_background{1, 1, 1, 1};
   std::shared_ptr<GtkWebViewImpl> m_self;  // alive until the widget is destroyed
   gint64 m_last_key_press = 0;  // monotonic microseconds of the last key handed to the page; 0 before any
   PressRecord m_presses;
   bool m_page_request = false;  // a page's own request (a pop-up) is being handled
-  // The main-frame response the view last offered as a download, with the
-  // cause of its load, until the download of it starts.
-  struct OfferedDownload {
-    std::string request_uri;
-    std::string response_uri;
-    LoadCause cause = LoadCause::Page;
-  };
-  std::optional<OfferedDownload> m_offered_download;
   LinkClicks m_link_clicks;
 
-  // The main frame's load in progress, as it is reported to the handlers: the
-  // address it is for follows the load (start, redirects, its committed document
-  // and that document's own address changes), never the view's address later.
-  struct MainFrameLoad {
-    bool active = false;
-    std::string started_url;  // the address its start was reported with
-    std::string url;
-    bool follows_document = false;  // committed a document of its own
-    bool failed = false;
-    bool became_download = false;  // the engine took the response for a download
-    bool error_page = false;  // the page that shows why the load before failed
-    // A navigation of ours to another document was asked for while this load
-    // ran: from then on the view's address is that request's, not this load's.
-    bool superseded = false;
-    LoadCause cause = LoadCause::User;
-  };
-  // Called before every navigation the framework itself asks the engine for,
-  // with the address it goes to (empty for a reload).
-  void supersede_load(const std::string& target);
   // Asks the engine for a load the program asks for: in a content view one the
   // user asked for goes through m_user_load, so that the page cannot hold it back.
   Status request_load(UserLoad::Kind kind, const std::string& target);
@@ -184,13 +153,12 @@ class GtkWebViewImpl final : public WebView, public std::enable_shared_from_this
   void show_error_page(const std::string& address, const char* message);
   void allow(WebKitPolicyDecision* decision, const std::string& uri, bool link_click = false);
   gboolean decide_response(WebKitPolicyDecision* decision);
-  void report_end(const MainFrameLoad& load);
-  MainFrameLoad m_load;
-  // The address of the last navigation let through since the last load began:
-  // what the next load is for. At its start the view names the page before it
-  // still, unless the navigation was asked for through the view.
-  std::string m_allowed_navigation;
-  std::string m_error_page_for;  // the failed address whose error page loads next
+  // What the view shows now, for the end of a load.
+  ShownPage shown_page() const;
+  // Tells the handlers of a load's start or end.
+  void report(const PageLoadEvent& event);
+  MainFrameLoad m_loads;
+  ViewDrawing m_drawing;
   std::shared_ptr<UserLoad> m_user_load;  // content views only
   const uint64_t m_serial;
   bool m_process_ended = false;  // until the view is made anew or loads again
