@@ -512,6 +512,10 @@ def _run(*args, timeout=15, check=False):
     return subprocess.run(args, capture_output=True, text=True, timeout=timeout * TIMEOUT_SCALE, check=check)
 
 
+def _run_bytes(*args, timeout=30):
+    return subprocess.run(args, capture_output=True, timeout=timeout * TIMEOUT_SCALE, check=True).stdout
+
+
 class Win:
     def __init__(self, id, title, x, y, w, h, visible):
         self.id, self.title, self.x, self.y, self.w, self.h, self.visible = id, title, x, y, w, h, visible
@@ -676,6 +680,11 @@ class _X:
             raise RuntimeError(f"no pixel in {out!r}")
         v = m.group(1)
         return int(v[0:2], 16), int(v[2:4], 16), int(v[4:6], 16)
+
+    def region(self, x, y, w, h):
+        """The screen's pixels in the rectangle, as rows of (r, g, b) bytes."""
+        return _run_bytes("import", "-window", "root", "-crop", f"{int(w)}x{int(h)}+{int(x)}+{int(y)}",
+                          "-depth", "8", "rgb:-")
 
     def clipboard(self):
         """The X clipboard's text ('' when nothing offers text)."""

@@ -41,12 +41,10 @@ GdkWindowEdge edge_of(ResizeDirection direction) {
 // within its height, so the band itself keeps what was below (seen when a
 // view above it, such as the toolbar reaching down, repaints). Any redraw that
 // touches part of a composited child is widened to the whole child, which
-// that view paints right.
-void widen_to_composited_children(GdkWindow* bin, cairo_region_t* region) {
-  gpointer owner = nullptr;
-  gdk_window_get_user_data(bin, &owner);
-  if (!owner || !GTK_IS_CONTAINER(owner)) return;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(owner));
+// that view paints right. `region` is in the coordinates of `surface`'s own
+// widget, which holds `layout` or is it.
+void widen_to_composited_children(GtkWidget* surface, GtkWidget* layout, cairo_region_t* region) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(layout));
   // Widening for one child can touch another; the pass repeats until none grows.
   for (bool grown = true; grown;) {
     grown = false;
@@ -58,6 +56,7 @@ void widen_to_composited_children(GdkWindow* bin, cairo_region_t* region) {
         continue;
       GtkAllocation a;
       gtk_widget_get_allocation(child, &a);
+      if (surface != layout && !gtk_widget_translate_coordinates(child, surface, 0, 0, &a.x, &a.y)) continue;
       const cairo_rectangle_int_t whole{a.x, a.y, a.width, a.height};
       if (cairo_region_contains_rectangle(region, &whole) == CAIRO_REGION_OVERLAP_PART) {
         cairo_region_union_rectangle(region, &whole);
@@ -66,6 +65,24 @@ void widen_to_composited_children(GdkWindow* bin, cairo_region_t* region) {
     }
   }
   g_list_free(children);
+}
+
+// Redraws the views ask for themselves reach the layout's own window.
+void widen_in_layout(GdkWindow* bin, cairo_region_t* region) {
+  gpointer owner = nullptr;
+  gdk_window_get_user_data(bin, &owner);
+  if (owner && GTK_IS_LAYOUT(owner)) widen_to_composited_children(GTK_WIDGET(owner), GTK_WIDGET(owner), region);
+}
+
+// What the X server asks to be drawn again (a window above moved away, the
+// window resized) reaches the window's own, outermost window alone: a band
+// uncovered across the toolbar would be left upside down.
+void widen_in_window(GdkWindow* outer, cairo_region_t* region) {
+  gpointer owner = nullptr;
+  gdk_window_get_user_data(outer, &owner);
+  if (!owner || !GTK_IS_WINDOW(owner)) return;
+  GtkWidget* layout = gtk_bin_get_child(GTK_BIN(owner));
+  if (layout && GTK_IS_LAYOUT(layout)) widen_to_composited_children(GTK_WIDGET(owner), layout, region);
 }
 
 }  // namespace
@@ -158,7 +175,11 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const 
     self->m_layout = gtk_layout_new(nullptr, nullptr);
     g_signal_connect_after(self->m_layout, "realize", G_CALLBACK(+[](GtkWidget* layout, gpointer) {
                              gdk_window_set_invalidate_handler(gtk_layout_get_bin_window(GTK_LAYOUT(layout)),
-                                                               &widen_to_composited_children);
+                                                               &widen_in_layout);
+                           }),
+                           nullptr);
+    g_signal_connect_after(widget, "realize", G_CALLBACK(+[](GtkWidget* outer, gpointer) {
+                             gdk_window_set_invalidate_handler(gtk_widget_get_window(outer), &widen_in_window);
                            }),
                            nullptr);
     gtk_container_add(GTK_CONTAINER(widget), self->m_layout);
