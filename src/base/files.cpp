@@ -64,9 +64,14 @@ Status write_all(int fd, std::string_view content) {
 }
 
 // Writes and fsyncs the temporary file, then renames it over the target.
+// Whatever lies at the temporary name is removed first and the file is made
+// anew, exclusively and without following a link: a leftover that is a link,
+// or a second name of another file, would otherwise have the content written
+// into a file outside the folder, which the rename then hides.
 Status write_and_rename(const fs::path& target, const fs::path& tmp, std::string_view content) {
   TRY(create_parents(target));
-  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return Error{last_system_error_text()};
+  Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (fd.get() < 0) return Error{last_system_error_text()};
   TRY(write_all(fd.get(), content));
   if (::fsync(fd.get()) != 0) return Error{last_system_error_text()};

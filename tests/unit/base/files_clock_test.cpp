@@ -55,6 +55,52 @@ TEST_F(FilesTest, BothWritersCreateParentsAndReplace) {
   }
 }
 
+// Whatever lies at the temporary name is never written through: the file
+// outside the folder keeps its bytes (or is never made) and the target gets
+// the new content.
+TEST_F(FilesTest, WhatLiesAtTheTemporaryNameIsNeverWrittenThrough) {
+  const fs::path outside_dir = m_dir / "outside";
+  fs::create_directory(outside_dir);
+  const fs::path outside = outside_dir / "letter.txt";
+  struct Case {
+    const char* name;
+    void (*plant)(const fs::path& tmp, const fs::path& outside);
+  };
+  const Case cases[] = {
+      {"a link to a file of the user's",
+       [](const fs::path& tmp, const fs::path& outside) { fs::create_symlink(outside, tmp); }},
+      {"a link to a file that does not exist yet",
+       [](const fs::path& tmp, const fs::path& outside) {
+         fs::remove(outside);
+         fs::create_symlink(outside, tmp);
+       }},
+      {"a second name of a file of the user's",
+       [](const fs::path& tmp, const fs::path& outside) { fs::create_hard_link(outside, tmp); }},
+      {"a longer leftover of an earlier save",
+       [](const fs::path& tmp, const fs::path&) { ASSERT_TRUE(write_file_atomic(tmp, std::string(4096, '{'))); }},
+  };
+  for (auto writer : {&write_file_atomic_durable, &write_file_atomic}) {
+    for (const Case& c : cases) {
+      const fs::path folder = m_dir / "data";
+      fs::create_directory(folder);
+      const fs::path target = folder / "app-data.json";
+      ASSERT_TRUE(write_file_atomic(outside, "the user's own text"));
+      c.plant(temp_path_for(target), outside);
+      const bool outside_existed = fs::exists(outside);
+
+      ASSERT_TRUE(writer(target, "{}")) << c.name;
+      EXPECT_EQ(read_file(target).value(), "{}") << c.name;
+      EXPECT_FALSE(fs::is_symlink(target)) << c.name;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(temp_path_for(target)))) << c.name;
+      if (outside_existed)
+        EXPECT_EQ(read_file(outside).value(), "the user's own text") << c.name;
+      else
+        EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << c.name;
+      fs::remove_all(folder);
+    }
+  }
+}
+
 TEST_F(FilesTest, ReadReportsMissingFiles) {
   bool missing = false;
   auto r = read_file(m_dir / "none.json", &missing);

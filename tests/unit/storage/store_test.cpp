@@ -107,6 +107,18 @@ TEST(SaveAppData, AFailedWriteLeavesMemoryAndFileAsBefore) {
   EXPECT_FALSE(fs::exists(temp_path_for(full.path)));
 }
 
+TEST(SaveAppData, ALinkAtTheTemporaryNameLeavesTheFileItNamesAlone) {
+  StoreFixture f(with_history(1));
+  ScratchDir elsewhere;
+  const fs::path letter = elsewhere / "letter.txt";
+  ASSERT_TRUE(write_file_atomic(letter, "the user's own text"));
+  fs::create_symlink(letter, temp_path_for(f.store->path));
+  EXPECT_EQ(save_app_data(*f.store, add_entry).value(), 7);
+  EXPECT_EQ(read_file(letter).value(), "the user's own text");
+  EXPECT_EQ(f.file(), f.memory());
+  EXPECT_FALSE(fs::is_symlink(f.store->path));
+}
+
 TEST(SaveAppData, ReadersNeverWaitForAWriteAndSeeOnlyWhatIsWritten) {
   StoreFixture f;
   ASSERT_EQ(read_app_settings(*f.store)->search_engine, SearchEngine::bing);
