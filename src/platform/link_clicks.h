@@ -39,10 +39,15 @@ class LinkClicks {
   // let through before belongs to another go.
   void forget();
   // A download of `uri` started (whether the download rules let it go on or
-  // not). When it is the navigation let through last, a link click, answers
-  // the link clicks let through within kSameGo before it (the oldest first).
+  // not) in a view showing `page`. When it is the navigation let through
+  // last, a link click, answers the link clicks let through within kSameGo
+  // before it (the oldest first) that lead to the page's own origin (or to a
+  // data: address): a link to another site is one a browser would only have
+  // navigated to (it downloads such a link only on that site's own say-so),
+  // so fetching it would save that site's pages, with its cookies, on this
+  // page's say-so.
   // What was noted is forgotten either way.
-  std::vector<std::string> take_dropped_before(const std::string& uri);
+  std::vector<std::string> take_dropped_before(const std::string& uri, const std::string& page);
 
  private:
   struct Allowed {

@@ -2,7 +2,8 @@
 """A page's download never touches the user's files: clicked links land in the
 download folder under names of their own ("notes (1).txt" beside an existing
 notes.txt, ".bashrc" as "bashrc", "../../x" as "x"); the files already there and
-in the home folder stay byte for byte; a link the page clicks by itself with no
+in the home folder stay byte for byte; a plain link to another site that the page
+clicks just before a download link is never fetched; a link the page clicks by itself with no
 click of the user's downloads nothing, and one click of the user's downloads
 five files at most however many links the page clicks after it; a download that breaks off leaves no file
 behind and the older file of that name as it was; a plain link whose answer is a download leaves the window
@@ -83,6 +84,49 @@ threading.Thread(target=server.serve_forever, daemon=True).start()
 page = f"http://127.0.0.1:{server.server_address[1]}/download.html"
 
 
+class OtherSite(http.server.BaseHTTPRequestHandler):
+    """Another origin (another port), where the user might be signed in: it
+    notes every request it gets."""
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        other_asked.append(self.path)
+        body = b"<!doctype html><title>account</title>account"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+other_asked = []
+other = http.server.ThreadingHTTPServer(("127.0.0.1", 0), OtherSite)
+threading.Thread(target=other.serve_forever, daemon=True).start()
+other_page = f"http://127.0.0.1:{other.server_address[1]}/account"
+# A button that, on one click, clicks a plain link to the other site and then
+# one of its own download links, as a page reaching for the other site's pages would.
+CROSS_BUTTON = """(() => {
+  const button = document.createElement('button');
+  button.id = 'cross';
+  button.textContent = 'cross';
+  button.style.cssText = 'display:block;width:400px;height:36px;margin:4px';
+  button.addEventListener('click', () => {
+    const away = document.createElement('a');
+    away.href = %r;
+    const own = document.createElement('a');
+    own.href = 'payload.txt';
+    own.download = 'cross.txt';
+    document.body.append(away, own);
+    away.click();
+    own.click();
+  });
+  document.body.prepend(button);
+  return true;
+})()""" % other_page
+
+
 def saved(name):
     return desk.downloaded(downloads, name)
 
@@ -119,6 +163,13 @@ with desk.Program() as p:
            "one click that makes the page click eight download links downloads the first five", 40)
     c.check(desk.stays(lambda: len(burst()) == 5, 2), f"and no more: {burst()}")
 
+    p.eval(page, CROSS_BUTTON)
+    click_in_content(p, page, window, "#cross")
+    c.equal(desk.wait_until(lambda: saved("cross.txt"), 40, "cross.txt"), payload, "the page's own download is saved")
+    c.check(desk.stays(lambda: not other_asked, 2), f"the other site is never asked: {other_asked}")
+    c.equal(sorted(n for n in os.listdir(downloads) if n.startswith("account")), [],
+            "no page of the other site is saved")
+
     click_in_content(p, page, window, "#broken")
     c.check(broken_sent.wait(40 * desk.TIMEOUT_SCALE), "the broken download was under way when it broke off")
     desk.wait_until(lambda: not os.path.exists(broken_new) and not os.path.exists(broken_new + ".wkdownload"), 40,
@@ -142,8 +193,9 @@ with desk.Program() as p:
     c.check(desk.stays(lambda: recorded() == [page], 2), f"the window record keeps naming the page: {recorded()}")
 
     c.equal(sorted(n for n in os.listdir(downloads) if not n.startswith("burst")),
-            sorted(["notes.txt", "notes (1).txt", "bashrc", "x", "broken.bin", "plain.bin"]),
-            "the download folder holds the user's files and the four downloads")
+            sorted(["notes.txt", "notes (1).txt", "bashrc", "x", "cross.txt", "broken.bin", "plain.bin"]),
+            "the download folder holds the user's files and the five downloads")
 
 server.shutdown()
+other.shutdown()
 sys.exit(c.done())

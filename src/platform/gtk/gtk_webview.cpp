@@ -473,7 +473,8 @@ bool GtkWebViewImpl::ask_user_action(const UserActionRequest& request) {
 }
 
 std::vector<std::string> GtkWebViewImpl::take_dropped_links(const std::string& source) {
-  return m_link_clicks.take_dropped_before(source);
+  const char* page = m_view ? webkit_web_view_get_uri(m_view.get()) : nullptr;
+  return m_link_clicks.take_dropped_before(source, page ? page : "");
 }
 
 void GtkWebViewImpl::download_links(const std::vector<std::string>& links) {
