@@ -12,6 +12,7 @@
 #include "app/exit_rules.h"
 #include "app/second_instance.h"
 #include "app/setup.h"
+#include "app/tray_menu.h"
 #include "base/diag.h"
 #include "base/result.h"
 #include "config/app_config.h"
@@ -84,6 +85,7 @@ void run(int argc, char** argv) {
   hooks.invoke_handler = &invoke_handler;
   hooks.on_run_event = &on_run_event;
   hooks.on_second_instance = &on_second_instance;
+  hooks.on_quit_signal = &quit_from_tray;
   AppConfig config = build_config_on_large_stack();
   // The application is built on the display: without one it cannot be.
   if (Status display = open_display(config); !display) stop_start_up("Wispane启动失败: " + display.error());

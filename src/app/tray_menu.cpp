@@ -16,8 +16,6 @@
 
 namespace wispane {
 
-namespace {
-
 void quit_from_tray(App& app) {
   // Set before anything else, so that the windows closed by the exit keep
   // their saved records.
@@ -27,6 +25,8 @@ void quit_from_tray(App& app) {
   }
   exit_app(app);
 }
+
+namespace {
 
 void report_menu_failure(std::string_view item_id, const Status& status) {
   if (!status) diag_fields("TRAY_MENU_ERROR", {{"id", item_id}, {"error", status.error()}});

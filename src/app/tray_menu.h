@@ -36,6 +36,12 @@ Status build_tray(App& app);
 // show-all, hide-all and settings are written as "TRAY_MENU_ERROR id={} error={}".
 void on_menu_event(App& app, std::string_view item_id);
 
+// The quit item, also what a quit signal of the system does: the windows
+// closed by the exit keep their records, the global shortcuts are released
+// (a failure is written as "TRAY_QUIT_SHORTCUT_ERROR {}") and the program
+// exits with code 0.
+void quit_from_tray(App& app);
+
 // The new-window item's task (a worker): opens a browser window on the default
 // address and waits for it; a failure is written as "TRAY_NEW_WINDOW_ERROR {}".
 void tray_new_window_task(App& app);

@@ -146,6 +146,10 @@ struct AppHooks {
   // A later launch of the program handed over its arguments (argv[0] first) and
   // its working folder, then ended with status 0.
   std::function<void(App&, std::vector<std::string> args, std::string cwd)> on_second_instance;
+  // The process was asked to end (SIGTERM, SIGINT or SIGHUP: a logout, Ctrl+C
+  // in a terminal, its terminal closed). Called once the program has started;
+  // one that arrives during the start is handed on when the start is done.
+  std::function<void(App&)> on_quit_signal;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,12 @@
 #include "platform/gtk/gtk_app.h"
 
 #include <fcntl.h>
+#include <glib-unix.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -439,6 +441,7 @@ int GtkApp::on_command_line(GApplication* application, GApplicationCommandLine* 
   // The first launch: keep running without a window of the GtkApplication's
   // own (windows are ours) and start the program in the loop's first turn.
   g_application_hold(application);
+  self->watch_quit_signals();
   g_idle_add_full(
       G_PRIORITY_HIGH,
       [](gpointer p) -> gboolean {
@@ -468,6 +471,29 @@ void GtkApp::start_program() {
   RunEvent ready;
   ready.kind = RunEventKind::Ready;
   if (m_hooks.on_run_event) m_hooks.on_run_event(*this, ready);
+  if (m_quit_signalled && m_hooks.on_quit_signal) m_hooks.on_quit_signal(*this);
+}
+
+// A signal's default action ends the process where it stands: the window
+// state is not marked as exiting, a held title is lost and the shortcut stays
+// grabbed until the X server notices. Handled on the loop instead, it quits
+// as the program's own quit does. Only the first launch watches: a later one
+// hands over and ends by itself.
+void GtkApp::watch_quit_signals() {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, &GtkApp::on_quit_signal, this);
+}
+
+gboolean GtkApp::on_quit_signal(gpointer self_ptr) {
+  auto* self = static_cast<GtkApp*>(self_ptr);
+  if (!self->m_started) {
+    self->m_quit_signalled = true;
+  } else if (self->m_hooks.on_quit_signal) {
+    self->m_hooks.on_quit_signal(*self);
+  } else {
+    end_process(0);
+  }
+  // Kept: a second signal during the quit changes nothing.
+  return G_SOURCE_CONTINUE;
 }
 
 bool GtkApp::lock_data_folder() {

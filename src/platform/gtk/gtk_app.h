@@ -74,6 +74,8 @@ class GtkApp final : public App {
   static void on_startup(GApplication* app, gpointer self);
   static int on_command_line(GApplication* app, GApplicationCommandLine* cmdline, gpointer self);
   static gboolean on_drain(gpointer self);
+  static gboolean on_quit_signal(gpointer self);
+  void watch_quit_signals();
   void start_web_context();
   void start_program();
   // Learns the pages' usable font stack on a thread of its own; the web
@@ -101,6 +103,7 @@ class GtkApp final : public App {
   std::vector<GRef<WebKitUserContentManager>> m_waiting_for_fonts;
   bool m_started = false;
   bool m_quitting = false;
+  bool m_quit_signalled = false;  // a quit signal came before the start was done
   std::optional<int> m_exit_code;
 
   std::mutex m_mutex;  // guards the tables and the queue
