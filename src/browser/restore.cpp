@@ -116,7 +116,11 @@ Status restore_browser_windows(App& app) {
       discard_failed_restore(app, labels, built.error());
       continue;
     }
-    TRY(upsert_window_state(store, record));
+    // NOTE: a record that cannot be written (a read-only or full disk) is
+    // kept in memory and the start goes on: a start only has to read, and
+    // ending it would lock the user out of every window and bookmark for as
+    // long as the disk stays so. The file still holds the saved windows.
+    if (Status stored = upsert_window_state(store, record); !stored) diag("WINDOW_STATE_WRITE_ERROR", stored.error());
   }
   return ok();
 }

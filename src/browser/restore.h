@@ -49,8 +49,10 @@ inline constexpr PhysicalSize kRestoredSizeFloor{480, 320};
 // id, address and display settings, placed into the work areas of the monitors
 // present now. A window that cannot be built is written as
 // "WINDOW_RESTORE_ERROR id={} error={}", cleaned up and skipped (its record
-// stays as loaded, to be tried again next time); every other failure ends the
-// restore with its text, leaving the windows already rebuilt in place.
+// stays as loaded, to be tried again next time). A rebuilt window whose record
+// cannot be written is written as "WINDOW_STATE_WRITE_ERROR {}" and kept, its
+// record held in memory. Every other failure ends the restore with its text,
+// leaving the windows already rebuilt in place.
 Status restore_browser_windows(App& app);
 
 // The set-up step: the store for "window-state.json" in the application-data

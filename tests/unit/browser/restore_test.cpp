@@ -105,14 +105,21 @@ TEST_F(RestoreWindows, EveryOtherFailureEndsTheRestore) {
   EXPECT_EQ(restore_browser_windows(m_app).error(), "没有主显示器");
   EXPECT_FALSE(std::filesystem::exists(state_path()));
 
-  // Storing the first rebuilt window fails: it stays, the rest is not tried.
-  keep({saved(1), saved(2)});
-  break_state_folder();
-  EXPECT_FALSE(restore_browser_windows(m_app).has_value());
-  EXPECT_EQ(live_ids(), (std::vector<std::uint64_t>{1}));
-
   m_states->poison_for_testing(WindowStateStore::Lock::records);
   EXPECT_EQ(restore_browser_windows(m_app).error(), "窗口状态不可用");
+}
+
+TEST_F(RestoreWindows, RecordsThatCannotBeWrittenAreReportedAndEveryWindowStillComesBack) {
+  keep({saved(1), saved(2)});
+  break_state_folder();
+  ASSERT_TRUE(restore_browser_windows(m_app));
+  EXPECT_EQ(live_ids(), (std::vector<std::uint64_t>{1, 2}));
+  ASSERT_EQ(m_lines.size(), 2u);
+  for (const std::string& line : m_lines) EXPECT_TRUE(line.starts_with("WINDOW_STATE_WRITE_ERROR ")) << line;
+  // Held in memory: once the disk takes writes again, the next save has them.
+  repair_state_folder();
+  ASSERT_TRUE(save_window_state(*m_states));
+  EXPECT_EQ(ids_in_state_file(), (std::vector<std::uint64_t>{1, 2}));
 }
 
 TEST_F(RestoreWindows, ARefusedReservationEndsTheRestore) {
