@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_window.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_webview.h"
@@ -371,7 +372,10 @@ void GtkWindowImpl::note_button_press(GtkWidget* view, const GdkEventButton* pre
 }
 
 void GtkWindowImpl::note_button_release(const GdkEventButton* release) {
-  if (release->button == m_press_button) m_press_released = true;
+  if (release->button != m_press_button) return;
+  m_press_released = true;
+  m_release_x = release->x_root;
+  m_release_y = release->y_root;
 }
 
 void GtkWindowImpl::forget_press() {
@@ -644,10 +648,42 @@ void GtkWindowImpl::cancel_window_manager_drag() {
   XFlush(xdisplay);
 }
 
+std::optional<std::pair<double, double>> GtkWindowImpl::press_point() const {
+  if (!m_press_event) return std::nullopt;
+  return std::make_pair(m_press_event->button.x_root, m_press_event->button.y_root);
+}
+
+void GtkWindowImpl::follow_pointer_since_press(double x, double y) {
+  const auto from = press_point();
+  GdkWindow* gdk = m_window ? gtk_widget_get_window(m_window) : nullptr;
+  if (!from || !gdk) return;
+  const int dx = static_cast<int>(std::lround(x - from->first));
+  const int dy = static_cast<int>(std::lround(y - from->second));
+  int threshold = 8;
+  g_object_get(gtk_widget_get_settings(m_window), "gtk-dnd-drag-threshold", &threshold, nullptr);
+  if (std::abs(dx) <= threshold && std::abs(dy) <= threshold) return;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk, &frame);
+  gtk_window_move(GTK_WINDOW(m_window), frame.x + dx, frame.y + dy);
+  // At once: the window manager is to have the window there before it is
+  // asked to move it on with the pointer.
+  gdk_window_move(gdk, frame.x + dx, frame.y + dy);
+}
+
+// The page asks for the move only once its press has reached it, which on a
+// busy machine can be after the hand has moved on, or let go. The window then
+// first goes as far as the pointer went since the press, so that the point
+// pressed stays under the pointer; a drag already let go of ends there.
 Status GtkWindowImpl::start_move_drag() {
   return on_main([&]() -> Status {
     if (!m_window) return Error{kWindowGone};
+    if (m_press_released) {
+      follow_pointer_since_press(m_release_x, m_release_y);
+      forget_press();
+      return ok();
+    }
     begin_pointer_drag([&](int x, int y) {
+      follow_pointer_since_press(x, y);
       gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<int>(m_press_button), x, y, m_press_time);
     });
     return ok();

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/gtk/glib_util.h"
@@ -120,8 +121,10 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   // The press a drag may start from, until the drag takes it (see end_press_in_view).
   GdkEvent* m_press_event = nullptr;
   GtkWidget* m_press_view = nullptr;  // weak
-  // The pressed button's release reached one of the window's views.
+  // The pressed button's release reached one of the window's views, and where
+  // on the screen (application pixels).
   bool m_press_released = false;
+  double m_release_x = 0, m_release_y = 0;
   // Polls the pointer while the window manager moves or resizes the window.
   guint m_drag_watch = 0;
   void end_press_in_view();
@@ -130,6 +133,11 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   bool pressed_button_down() const;
   template <typename Begin>
   void begin_pointer_drag(Begin begin);
+  // Where on the screen the pointer was when the press a drag starts from came.
+  std::optional<std::pair<double, double>> press_point() const;
+  // Moves the window by as much as the pointer moved from the press to (x, y),
+  // when that is more than a tremble of the hand.
+  void follow_pointer_since_press(double x, double y);
   static gboolean on_drag_watch(gpointer self);
   void cancel_window_manager_drag();
   SignalConnections m_signals;  // on m_window
