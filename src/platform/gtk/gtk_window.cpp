@@ -677,7 +677,17 @@ void GtkWindowImpl::follow_pointer_since_press(double x, double y) {
 Status GtkWindowImpl::start_move_drag() {
   return on_main([&]() -> Status {
     if (!m_window) return Error{kWindowGone};
-    if (m_press_released) {
+    if (m_press_released || !pressed_button_down()) {
+      // A release the X server has but not yet this window happened where
+      // the pointer is now.
+      if (!m_press_released) {
+        int x = 0, y = 0;
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window));
+        if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr)
+          gdk_device_get_position(pointer, nullptr, &x, &y);
+        m_release_x = x;
+        m_release_y = y;
+      }
       follow_pointer_since_press(m_release_x, m_release_y);
       forget_press();
       return ok();
