@@ -261,6 +261,67 @@ describe("address submit", () => {
   });
 });
 
+describe("typing over a page that moves on", () => {
+  const field = () => $<HTMLInputElement>("#toolbar-address");
+  const state = (state: string, url: string, title = "") => navigation({ browserId: 7, state, url, title, bestEffort: false });
+  const type = (text: string) => {
+    field().focus();
+    field().value = text;
+    field().dispatchEvent(new Event("input", { bubbles: true }));
+  };
+  const typed = "https://example.com/plain.html?typed=1";
+
+  it.each<[string, () => void, string, string]>([
+    ["a ticking title", () => ["新闻 1", "新闻 2", "新闻 3"].forEach((t) => state("title", "https://news.test/a", t)), "新闻 3", "title"],
+    ["a slow load that finishes", () => state("finished", "https://news.test/slow", "慢页"), "慢页", "finished"],
+    ["a redirect", () => (state("started", "https://news.test/moved"), state("finished", "https://news.test/there", "到站")), "到站", "finished"],
+  ])("%s keeps the typed text; the title block and load state follow; the typed address loads", async (_, events, title, load_state) => {
+    const { native } = start({ navigate_browser: (args) => args.url });
+    await settle();
+    state("started", "https://news.test/a");
+    type(typed);
+    events();
+    expect(field().value).toBe(typed);
+    expect($("#toolbar-title").textContent).toBe(title);
+    expect(document.body.dataset.browserLoadState).toBe(load_state);
+
+    $<HTMLFormElement>("#toolbar-form").dispatchEvent(new Event("submit", { bubbles: true, cancelable: true }));
+    await settle();
+    expect(native.named("navigate_browser")).toEqual([{ url: typed }]);
+    expect(field().value).toBe(typed);
+    state("started", "https://example.com/plain.html?typed=2");
+    expect(field().value).toBe("https://example.com/plain.html?typed=2");
+  });
+
+  it("puts the page's latest address back on Escape and when the focus leaves without a submit", async () => {
+    start();
+    await settle();
+    for (const give_up of [
+      () => field().dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })),
+      () => field().blur(),
+    ]) {
+      state("finished", "https://news.test/a", "新闻");
+      type("https://exam");
+      state("started", "https://news.test/b");
+      give_up();
+      expect(field().value).toBe("https://news.test/b");
+      state("title", "https://news.test/b", "另一篇");
+      expect(field().value).toBe("https://news.test/b");
+    }
+  });
+
+  it("keeps the typed text after a refused submit while the field has the focus", async () => {
+    start({ navigate_browser: refuse("只允许打开 HTTP 或 HTTPS 网页") });
+    await settle();
+    type(typed);
+    $<HTMLFormElement>("#toolbar-form").dispatchEvent(new Event("submit", { bubbles: true, cancelable: true }));
+    await settle();
+    state("title", "https://example.com/start", "起始页");
+    expect(field().value).toBe(typed);
+    expect(status()).toEqual(["地址跳转失败：只允许打开 HTTP 或 HTTPS 网页", "true"]);
+  });
+});
+
 describe("pin and eye", () => {
   it("shows the leave hint once per profile, then the plain texts", async () => {
     const { native, values } = start({

@@ -15,19 +15,46 @@ export class AddressBar {
   /** The last state's page: an answer naming the same address keeps its title. */
   private m_state_page = { url: "", title: "" };
 
+  /** The address of the page shown, which the field names unless the user is typing over it. */
+  private m_page_url = "";
+  /** The user changed the field's text since it last named the page, and has not given up on it. */
+  private m_typing = false;
+  /** A submit is on its way: its answer, not the focus leaving, settles the field. */
+  private m_submitting = false;
+
   constructor(
     private readonly m_page: ToolbarPage,
     private readonly m_elements: AddressElements,
   ) {
+    const field = m_elements.address;
     m_elements.form.addEventListener("submit", (event) => {
       event.preventDefault();
-      void this.submit(m_elements.address.value);
+      void this.submit(field.value);
+    });
+    // A page that changes its title or moves on while the user types must not
+    // write over the half-typed text (the next keys would land in the page's
+    // address); giving up on it brings the page's address back.
+    field.addEventListener("input", () => {
+      this.m_typing = true;
+    });
+    field.addEventListener("keydown", (event) => {
+      if (event.key === "Escape") {
+        this.give_up_typing();
+      }
+    });
+    field.addEventListener("blur", () => {
+      if (!this.m_submitting) {
+        this.give_up_typing();
+      }
     });
   }
 
   show_page(url: string, page_title: string): void {
     const { address, favicon, title, host } = this.m_elements;
-    address.value = url;
+    this.m_page_url = url;
+    if (!this.m_typing) {
+      address.value = url;
+    }
     const block = title_block(url, page_title);
     favicon.textContent = block.letter;
     title.textContent = block.title;
@@ -96,10 +123,28 @@ export class AddressBar {
       }
       return;
     }
+    this.m_submitting = true;
     try {
-      this.m_elements.address.value = String(await page.command("navigate_browser", { url: target.url }));
+      const loading = String(await page.command("navigate_browser", { url: target.url }));
+      this.m_typing = false;
+      this.m_elements.address.value = loading;
     } catch (error) {
+      // The typed text stays, to be mended and sent again, unless the user
+      // has left the field meanwhile.
       page.fail("地址跳转失败：")(error);
+      const document = this.m_elements.address.ownerDocument;
+      if (!document.hasFocus() || document.activeElement !== this.m_elements.address) {
+        this.give_up_typing();
+      }
+    } finally {
+      this.m_submitting = false;
+    }
+  }
+
+  private give_up_typing(): void {
+    if (this.m_typing) {
+      this.m_typing = false;
+      this.m_elements.address.value = this.m_page_url;
     }
   }
 }
