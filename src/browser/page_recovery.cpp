@@ -6,6 +6,7 @@
 #include "base/diag.h"
 #include "browser/navigation.h"
 #include "browser/registry.h"
+#include "platform/press_record.h"
 
 namespace wispane {
 
@@ -58,6 +59,9 @@ void on_content_process_ended(App& app, std::uint64_t id, WebView& content, WebP
   // (its process ended during the first load) goes to the window's address.
   Status reloaded = content.reload();
   if (!reloaded && !address.empty()) reloaded = content.navigate(address);
+  // The program's load, not the user's: the page loaded again may print,
+  // download or ask for a password only after a press of the user's in it.
+  content.presses().note_asked_load_is_programs();
   if (reloaded) return;
   diag_for_browser("WEB_PROCESS_RELOAD_ERROR", id, reloaded.error());
   stop_page(manager, id);

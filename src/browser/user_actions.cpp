@@ -15,7 +15,7 @@ bool spend_press_on_page(PressRecord& presses, PressUse use, unsigned limit) {
 }  // namespace
 
 bool allow_download(PressRecord& presses, DownloadSource source) {
-  if (source == DownloadSource::UserLoad) return true;
+  if (source == DownloadSource::UserLoad && !presses.load_from_press()) return true;
   return spend_press_on_page(presses, PressUse::Download, kDownloadsPerPress);
 }
 

@@ -19,8 +19,10 @@ namespace wispane {
 // files works, and a page cannot fill the disk on one click.
 inline constexpr unsigned kDownloadsPerPress = 5;
 
-// The main-frame load the user asked for may always become a download. Any
-// other download needs a press in the page shown now, kDownloadsPerPress each.
+// The main-frame load the user asked for through the program (an address,
+// reload, back, forward) may always become a download. Any other download
+// needs a press in the page shown now, kDownloadsPerPress each in all: the
+// load of a link the press clicked that becomes a download is one of them.
 bool allow_download(PressRecord& presses, DownloadSource source);
 
 // The print dialog: once per press in the page shown now, and once for a page

@@ -15,9 +15,18 @@ void PressRecord::note_load_asked() { m_load_asked = true; }
 // next load to start, which then counts as the user's: one page load too many
 // is let through that way, while a mark that ran out could cost the user's own
 // load its visit.
+void PressRecord::note_asked_load_is_programs() {
+  if (std::exchange(m_load_asked, false)) m_program_load = true;
+}
+
 LoadCause PressRecord::note_load_started() {
   LoadCause cause = LoadCause::Page;
-  if (std::exchange(m_load_asked, false)) {
+  m_load_from_press = false;
+  if (std::exchange(m_program_load, false)) {
+    // A press just before the page's process ended is no press for the page
+    // loaded again, nor for what that page then loads by itself.
+    if (m_press) m_press->credited_to_load = true;
+  } else if (std::exchange(m_load_asked, false)) {
     cause = LoadCause::User;
   } else {
     // A press is credited to the first load that starts within
@@ -26,6 +35,7 @@ LoadCause PressRecord::note_load_started() {
     const auto age = press_age();
     if (age && *age <= kUserActivationWindow && !m_press->credited_to_load) {
       m_press->credited_to_load = true;
+      m_load_from_press = true;
       cause = LoadCause::User;
     }
   }
@@ -59,6 +69,8 @@ void PressRecord::spend_press(PressUse use) {
 }
 
 bool PressRecord::page_from_user_load() const { return m_page_from_user_load; }
+
+bool PressRecord::load_from_press() const { return m_load_from_press; }
 
 unsigned PressRecord::page_uses(PressUse use) const { return m_page_uses[index(use)]; }
 

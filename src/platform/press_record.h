@@ -39,9 +39,13 @@ class PressRecord {
   // reload, back, forward, a window restored): the next load to start is the
   // user's.
   void note_load_asked();
+  // The load just asked for (note_load_asked) is the program's own doing, not
+  // the user's: the reload after the page's process ended. It starts as the
+  // page's load, and no press is credited to it. Nothing when none is asked.
+  void note_asked_load_is_programs();
   // A main-frame load starts; answers whom it is for (LoadCause): the user's
-  // when the program asked for it, or when it is the first load to start
-  // within kUserActivationWindow of the latest press.
+  // when the program asked for it on the user's behalf, or when it is the
+  // first load to start within kUserActivationWindow of the latest press.
   LoadCause note_load_started();
   // The load under way committed a document of its own: the page shown
   // before, and every press in it, are left.
@@ -63,6 +67,9 @@ class PressRecord {
 
   // Whether the page shown now came with a load of the user's (LoadCause::User).
   bool page_from_user_load() const;
+  // Whether the latest main-frame load to start was the user's by a press (a
+  // clicked link) rather than asked for by the program.
+  bool load_from_press() const;
   // How often the page shown now was granted `use` by that load.
   unsigned page_uses(PressUse use) const;
   void spend_page(PressUse use);
@@ -92,6 +99,8 @@ class PressRecord {
   Uses m_page_uses{};
 
   bool m_load_asked = false;
+  bool m_program_load = false;  // the next load to start is the program's own
+  bool m_load_from_press = false;
   struct Load {
     bool active = false;
     LoadCause cause = LoadCause::Page;

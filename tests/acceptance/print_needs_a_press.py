@@ -4,8 +4,10 @@ opened that prints itself as it opens shows it once; a click on a page's
 print button shows it, also when the page prints 12 s after the click. A page
 that calls print() again and again cannot keep the user in the dialog: once
 the user closed one, the page's further calls bring none back until the user
-presses in the page again."""
+presses in the page again. The page the program loads again by itself after
+its process ended is no page the user opened: it shows no dialog by itself."""
 import os
+import signal
 import sys
 import time
 
@@ -53,6 +55,18 @@ with desk.Program() as p:
     seen = calls()
     c.wait(lambda: calls() >= seen + 5, "the page goes on calling print()")
     c.check(desk.stays(lambda: not dialogs(), 2), "and no dialog comes back after it either")
+
+    # Its process ends: the program loads the page again by itself, which is no
+    # load of the user's, so the page printing itself as it opens shows nothing.
+    p.eval(on_load, "window.__marked = true; 0")
+    processes = p.web_processes()
+    own = min(processes, key=processes.get)  # the launcher's, the first to start
+    for pid in processes:
+        if pid != own:
+            os.kill(pid, signal.SIGKILL)
+    c.wait(lambda: p.eval(on_load, "window.__marked === undefined && Number(document.body.dataset.calls || 0) >= 5",
+                          timeout=5), "the page loaded again by itself goes on calling print()", 40)
+    c.check(desk.stays(lambda: not dialogs(), 2), "and shows no print dialog")
 
     type_address(p, toolbar(1), window, "#toolbar-address", later)
     close_toolbar_menu(p, toolbar(1), window)

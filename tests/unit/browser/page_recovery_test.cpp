@@ -69,6 +69,20 @@ TEST_F(PageRecovery, ReloadsOnceThenStaysStoppedWithinAMinute) {
   }
 }
 
+// The reload is the program's: the page it brings back gets neither the
+// user's load nor the press made just before its process ended.
+TEST_F(PageRecovery, TheReloadByItselfIsNoLoadOfTheUsers) {
+  m_content->press();
+  m_content->end_process(WebProcessEnd::Crashed);
+  PressRecord& presses = m_content->presses();
+  EXPECT_FALSE(presses.user_load_pending());
+  EXPECT_EQ(presses.note_load_started(), LoadCause::Page);
+  presses.note_page_shown();
+  EXPECT_FALSE(m_content->request_user_action({UserActionKind::Print}));
+  EXPECT_FALSE(m_content->request_user_action({UserActionKind::SignIn}));
+  EXPECT_FALSE(m_content->request_user_action({UserActionKind::Download, DownloadSource::Page}));
+}
+
 TEST_F(PageRecovery, LeavesAnEndTheProgramAskedForAlone) {
   const auto scripts = m_toolbar->scripts().size();
   m_content->end_process(WebProcessEnd::TerminatedByProgram);

@@ -94,6 +94,11 @@ TEST(UserActionRules, ADownloadOfThePageTakesAPressInThePageShown) {
          p.wait(12s);
          p.presses().note_load_started();
        }, 1, 1},
+      {"a press whose link's load became a download: one of its downloads", [](Page& p) {
+         p.press();
+         p.presses().note_load_started();
+         (void)p.allowed({UserActionKind::Download, DownloadSource::UserLoad});
+       }, kDownloadsPerPress + 3, kDownloadsPerPress - 1},
       {"a press spent on a print dialog and a sign-in", [](Page& p) {
          p.press();
          (void)p.allowed(kPrint);
@@ -102,13 +107,18 @@ TEST(UserActionRules, ADownloadOfThePageTakesAPressInThePageShown) {
   });
 }
 
-TEST(UserActionRules, TheLoadTheUserAskedForMayAlwaysBecomeADownload) {
+TEST(UserActionRules, TheLoadTheUserAskedForBecomesADownloadUnlessAPressSpentUpBroughtIt) {
   expect_cases({UserActionKind::Download, DownloadSource::UserLoad}, {
       {"no press", [](Page&) {}, 3, 3},
       {"a press spent up", [](Page& p) {
          p.press();
          (void)p.allowed(kDownloadOfPage, kDownloadsPerPress);
        }, 1, 1},
+      {"a link's load a press spent up brought: no more", [](Page& p) {
+         p.press();
+         (void)p.allowed(kDownloadOfPage, kDownloadsPerPress);
+         p.presses().note_load_started();
+       }, 1, 0},
   });
 }
 

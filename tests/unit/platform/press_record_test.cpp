@@ -35,6 +35,12 @@ TEST(PressRecord, CreditsALoadToTheUserWhenAskedForOrJustPressedFor) {
          r.note_press();
          r.note_load_asked();
        }, {LoadCause::User, LoadCause::User, LoadCause::Page}},
+      {"the program's own load (after the page's process ended) takes neither the ask nor a press",
+       [](PressRecord& r, ManualClock&) {
+         r.note_press();
+         r.note_load_asked();
+         r.note_asked_load_is_programs();
+       }, {LoadCause::Page, LoadCause::Page}},
       {"a press in a page since left still credits the load it started", [](PressRecord& r, ManualClock&) {
          r.note_press();
          r.note_page_shown();
