@@ -193,12 +193,14 @@ def cycle_by_keys(program, launcher, address, paste=False, close=None):
         except desk.Timeout:
             if attempt == 2:
                 raise
-    window = desk.wait_until(lambda: desk.x.windows("^soak$", visible_only=True), 60, "the browser window")[0]
+    desk.wait_until(lambda: desk.x.windows("^soak$", visible_only=True), 60, "the browser window")
     # A close pressed while the window manager still hands the focus around
-    # can miss the window: pressed again.
+    # can miss the window: pressed again. An address typed again above may
+    # have opened a second window: each is closed.
     for attempt in range(3):
         try:
-            (close or desk.x.close)(window.id)
+            for window in desk.x.windows("^soak$", visible_only=True):
+                (close or desk.x.close)(window.id)
             desk.wait_until(lambda: not desk.x.windows("^soak$") and not (program.window_state() or {}).get("windows"),
                             20 if attempt < 2 else 60, "the browser window to close", step=0.05)
             break
