@@ -13,7 +13,6 @@
 #include "storage/history_commands.h"
 #include "storage/store.h"
 #include "base/runtime/runtime.h"
-#include "browser/commands.h"
 #include "browser/toolbar_commands.h"
 #include "browser/window_commands.h"
 #include "browser/navigation_commands.h"
@@ -88,7 +87,7 @@ std::vector<CommandRow> build_command_table() {
       command<CallerBrowser>(
           "set_browser_hide_mode", kMain,
           [](C& c, HideMode mode) { return set_browser_hide_mode(c.app, caller_browser(c), mode); },
-          enum_arg("hideMode", &deserialize_hide_mode)),
+          enum_arg("hideMode", &read_hide_mode)),
       command<CallerBrowser>(
           "set_browser_interaction_active", kMain,
           [](C& c, Text source, bool active) {

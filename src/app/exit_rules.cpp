@@ -4,7 +4,7 @@
 
 #include "base/diag.h"
 #include "browser/auto_hide.h"
-#include "browser/navigation.h"
+#include "browser/history_recording.h"
 #include "browser/window_state.h"
 #include "platform/global_shortcut.h"
 #include "storage/store.h"

@@ -6,6 +6,7 @@
 #include "base/result.h"
 #include "browser/auto_hide.h"
 #include "browser/placement.h"
+#include "browser/webview_ops.h"
 #include "platform/app.h"
 
 namespace wispane {

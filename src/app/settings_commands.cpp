@@ -1,5 +1,6 @@
 #include "app/settings_commands.h"
 
+#include "browser/webview_ops.h"
 #include "platform/app.h"
 #include "platform/autostart.h"
 #include "storage/codec.h"
@@ -46,6 +47,11 @@ Status show_settings_window(App& app) {
   TRY(window->show());
   TRY(window->unminimize());
   return window->set_focus();
+}
+
+Result<json::Value> clear_site_data_command(App& app) {
+  TRY(clear_site_data(app));
+  return json::Value(nullptr);
 }
 
 Result<json::Value> show_settings_window_command(App& app) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The bodies of the settings and start-at-login commands. The dispatcher
-// decodes the arguments and runs the caller check first; each body answers
-// the command's JSON reply or its error text.
+// The bodies of the settings, start-at-login and site-data commands. The
+// dispatcher decodes the arguments and runs the caller check first; each body
+// answers the command's JSON reply or its error text.
 
 #include "base/json/read.h"
 #include "base/result.h"
@@ -25,6 +25,9 @@ Result<json::Value> get_autostart_enabled(Autostart& autostart);
 // Switches start at login and answers the state read back afterwards (not the
 // argument), so a system that ignored the switch shows as it is.
 Result<json::Value> set_autostart_enabled(Autostart& autostart, bool enabled);
+
+// Clears all website data of the profile; null.
+Result<json::Value> clear_site_data_command(App& app);
 
 // Shows, un-minimises and focuses the window "settings" ("设置窗口不可用" when
 // it does not exist); the first failure ends it with the framework's text.

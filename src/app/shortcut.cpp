@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "browser/auto_hide.h"
 #include "browser/placement.h"
+#include "browser/webview_ops.h"
 #include "platform/app.h"
 #include "storage/codec.h"
 #include "storage/store.h"

@@ -5,8 +5,8 @@
 
 #include "base/diag.h"
 #include "base/runtime/runtime.h"
-#include "browser/placement.h"
 #include "browser/registry.h"
+#include "browser/webview_ops.h"
 #include "browser/window_state.h"
 #include "platform/app.h"
 #include "platform/webview.h"

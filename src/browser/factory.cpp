@@ -1,6 +1,5 @@
 #include "browser/factory.h"
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -20,8 +19,6 @@ constexpr std::string_view kInvalidAddressText = "网址格式无效";
 constexpr std::string_view kNotWebAddressText = "只允许打开 HTTP 或 HTTPS 网页";
 constexpr std::string_view kNoCreationReplyText = "主线程未返回浏览窗口创建结果";
 constexpr std::string_view kReservationGoneText = "浏览窗口预留记录不存在";
-constexpr std::string_view kToolbarMissingText = "找不到浏览器工具栏";
-constexpr std::string_view kBorderMissingText = "找不到窗口缩放边框";
 
 std::string toolbar_page(std::uint64_t id) { return "index.html?view=browser&browserId=" + std::to_string(id); }
 
@@ -50,11 +47,6 @@ Status register_built_browser(BrowserManager& manager, const BrowserLabels& labe
   if (registry->reserved_ids.erase(labels.browser_id) == 0) return Error{std::string(kReservationGoneText)};
   registry->entries.insert_or_assign(labels.browser_id, BrowserEntry::create(labels, normalized_address(url.href())));
   return ok();
-}
-
-Status place(WebView& view, const ChildBounds& bounds) {
-  TRY(view.set_position(bounds.position));
-  return view.set_size(bounds.size);
 }
 
 // Undoes a failed creation of a new window: the id, the saved record and the
@@ -149,6 +141,9 @@ WebViewSettings build_content_webview(App& app, const BrowserLabels& labels, con
   settings.url = url.href();
   settings.kind = WebViewKind::ContentPage;
   settings.handlers = content_webview_handlers(app, labels.browser_id, labels.content_label);
+  settings.handlers.on_process_ended = [&app, id = labels.browser_id](WebView& view, WebProcessEnd end) {
+    on_content_process_ended(app, id, view, end);
+  };
   return settings;
 }
 
@@ -171,46 +166,6 @@ Status add_resize_borders(const BrowserLabels& labels, Window& window) {
     settings.invisible = true;
     TRY(window.add_child(std::move(settings), {0, 0}, {1, 1}));
   }
-  return ok();
-}
-
-BrowserLayout compute_browser_layout(double w, double h, ToolbarState toolbar) {
-  const double t = toolbar == ToolbarState::Expanded ? kExpandedToolbarHeight : kToolbarHeight;
-  const double b = kResizeBorderThickness;
-  const double tall = std::max(h, 1.0);
-  const double side = std::max(h - 2 * b, 1.0);
-  const double c = std::min(tall, kToolbarHeight);
-  BrowserLayout layout;
-  layout.toolbar = {{0, 0}, {w, std::min(tall, t)}};
-  layout.west = {{0, b}, {b, side}};
-  layout.east = {{std::max(w - b, 0.0), b}, {b, side}};
-  layout.south = {{0, std::max(h - b, 0.0)}, {w, b}};
-  layout.content = {{0, c}, {w, std::max(h - c, 1.0)}};
-  return layout;
-}
-
-Status layout_browser_children(App& app, const BrowserLabels& labels, Window& window,
-                               std::optional<PhysicalSize> inner_size, ToolbarState toolbar) {
-  const PhysicalSize size = inner_size ? *inner_size : TRY(window.inner_size());
-  const double scale = TRY(window.scale_factor());
-  const BrowserLayout layout = compute_browser_layout(size.width / scale, size.height / scale, toolbar);
-
-  auto toolbar_view = app.webview(labels.toolbar_label);
-  if (!toolbar_view) return Error{std::string(kToolbarMissingText)};
-  // The toolbar page paints only its strip, menu and bubbles; reaching down
-  // over the content, it must let the content show everywhere else. Collapsed,
-  // the strip covers the whole view and nothing needs to show through.
-  TRY(toolbar_view->set_see_through(toolbar == ToolbarState::Expanded));
-  TRY(place(*toolbar_view, layout.toolbar));
-  const std::pair<const std::string*, const ChildBounds*> borders[] = {{&labels.resize_west_label, &layout.west},
-                                                                       {&labels.resize_east_label, &layout.east},
-                                                                       {&labels.resize_south_label, &layout.south}};
-  for (const auto& [label, bounds] : borders) {
-    auto border = app.webview(*label);
-    if (!border) return Error{std::string(kBorderMissingText)};
-    TRY(place(*border, *bounds));
-  }
-  if (auto content = app.webview(labels.content_label)) TRY(place(*content, layout.content));
   return ok();
 }
 

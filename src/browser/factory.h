@@ -13,6 +13,7 @@
 #include "base/json/read.h"
 #include "base/result.h"
 #include "base/url/url.h"
+#include "browser/layout.h"
 #include "browser/registry.h"
 #include "browser/window_state.h"
 #include "platform/app.h"
@@ -38,9 +39,6 @@ inline constexpr std::string_view default_start_url = "https://www.bing.com/";
 inline constexpr std::string_view kBrowserWindowTitle = "Wispane";
 inline constexpr LogicalSize kBrowserInnerSize{920, 620};
 inline constexpr LogicalSize kBrowserMinInnerSize{480, 320};
-inline constexpr double kToolbarHeight = 54;
-inline constexpr double kExpandedToolbarHeight = 420;
-inline constexpr double kResizeBorderThickness = 6;
 
 // The parsed address, or "网址格式无效" / "只允许打开 HTTP 或 HTTPS 网页".
 Result<Url> check_browsing_url(std::string_view text);
@@ -64,33 +62,6 @@ Result<WindowRecord> build_browser_window(App& app, const BrowserLabels& labels,
 WebViewSettings build_content_webview(App& app, const BrowserLabels& labels, const Url& url);
 Status add_toolbar_webview(App& app, const BrowserLabels& labels, Window& window);
 Status add_resize_borders(const BrowserLabels& labels, Window& window);
-
-enum class ToolbarState { Collapsed, Expanded };
-
-struct ChildBounds {
-  LogicalPosition position;
-  LogicalSize size;
-  bool operator==(const ChildBounds&) const = default;
-};
-
-struct BrowserLayout {
-  ChildBounds toolbar;
-  ChildBounds west;
-  ChildBounds east;
-  ChildBounds south;
-  ChildBounds content;
-};
-
-// The children's bounds for an inner size of `width` × `height` logical pixels.
-// The content always starts at 54 (or the window's height when smaller): an
-// expanded toolbar reaches down over it.
-BrowserLayout compute_browser_layout(double width, double height, ToolbarState toolbar);
-
-// Places the five web views for the given inner size (physical pixels), or the
-// window's own when none is given. A missing toolbar or border fails; a missing
-// content web view does not.
-Status layout_browser_children(App& app, const BrowserLabels& labels, Window& window,
-                               std::optional<PhysicalSize> inner_size, ToolbarState toolbar);
 
 // Registers the browser window's own event handler.
 void hook_browser_window_events(App& app, const BrowserLabels& labels, Window& window);

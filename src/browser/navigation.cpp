@@ -5,31 +5,23 @@
 #include <limits>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "base/clock.h"
 #include "base/diag.h"
 #include "base/json/write.h"
 #include "base/runtime/runtime.h"
-#include "base/text.h"
-#include "browser/caller_labels.h"
-#include "browser/page_recovery.h"
+#include "browser/history_recording.h"
 #include "browser/registry.h"
 #include "browser/user_actions.h"
 #include "browser/webview_ops.h"
 #include "browser/window_state.h"
 #include "platform/shell_open.h"
-#include "storage/history_commands.h"
-#include "storage/record_id.h"
-#include "storage/store.h"
-#include "storage/validate.h"
 
 namespace wispane {
 
 namespace {
 
 constexpr std::string_view kPopupSourceGoneText = "发起弹窗的网页已关闭";
-constexpr std::string_view kHistoryEntryMissingText = "找不到历史记录";
 constexpr std::string_view kDefaultWindowTitle = "Wispane";
 constexpr std::string_view kNoUserActionText = "没有用户操作";
 
@@ -48,138 +40,6 @@ std::uint64_t saturating_increment(std::uint64_t value) {
   return value == std::numeric_limits<std::uint64_t>::max() ? value : value + 1;
 }
 
-bool is_blank(std::string_view text) { return trim_unicode(text).empty(); }
-
-// Hands history changes to the app-data write queue as one change: the page's
-// load or title event returns at once and no frame waits for the disk. The
-// queue keeps the order, so a title always finds the entry of the load before
-// it. A failed write of a visit is reported; one of titles alone is dropped.
-void write_history_changes(App& app, std::uint64_t id, std::vector<HistoryChange> changes) {
-  if (changes.empty()) return;
-  const bool visits = std::any_of(changes.begin(), changes.end(),
-                                  [](const HistoryChange& c) { return c.kind == HistoryChange::Kind::Visit; });
-  AppDataStore& store = app.state<AppDataStore>();
-  store.writes.post(app.state<Runtime>(), Task([&store, id, visits, changes = std::move(changes)] {
-    Status written = save_app_data(store, [&](AppDataSnapshot& data) -> Status {
-      if (!apply_history_changes(data.history, changes)) return Error{std::string(kHistoryEntryMissingText)};
-      return ok();
-    });
-    if (!written && visits) diag_for_browser("HISTORY_RECORD_ERROR", id, written.error());
-  }));
-}
-
-enum class HistoryUrgency {
-  AtOnce,    // a new visit: written now, with whatever the browser holds before it
-  MayWait,   // a title or a looping visit: held while the browser's write window is open
-};
-
-void flush_held_history(App& app, std::uint64_t id);
-
-// Adds a change of the browser's page to what it holds. A change outside an
-// open write window goes at once and opens one; inside, it waits for the
-// window's end, folded into the change before it where that keeps the result.
-void record_history_change(App& app, std::uint64_t id, HistoryChange change, HistoryUrgency urgency) {
-  auto& manager = app.state<BrowserManager>();
-  const auto now = manager.clock().now();
-  std::vector<HistoryChange> due;
-  std::optional<std::chrono::nanoseconds> flush_in;
-  {
-    auto registry = lock_browser_registry(manager);
-    if (!registry) return;
-    // What closed windows left behind, once written, is of no more use.
-    std::erase_if((*registry)->held_history, [&](const auto& held) {
-      return held.second.changes.empty() && !held.second.flush_scheduled &&
-             !(*registry)->entries.contains(held.first);
-    });
-    HeldHistoryWrites& held = (*registry)->held_history[id];
-    hold_history_change(held.changes, std::move(change));
-    if (urgency == HistoryUrgency::AtOnce) {
-      due = std::exchange(held.changes, {});
-    } else if (now >= held.window_end || held.changes.size() >= kHeldHistoryChangesLimit) {
-      due = std::exchange(held.changes, {});
-      held.window_end = now + kHistoryWriteWindow;
-    } else if (!held.flush_scheduled) {
-      held.flush_scheduled = true;
-      flush_in = held.window_end - now;
-    }
-  }
-  write_history_changes(app, id, std::move(due));
-  if (flush_in)
-    app.state<Runtime>().spawn_after(*flush_in, Task([&app, id] { flush_held_history(app, id); }));
-}
-
-// The end of a browser's write window: what it held goes to the disk, and the
-// window stays open another while, so a page that goes on changing its
-// history is written once a window.
-void flush_held_history(App& app, std::uint64_t id) {
-  auto& manager = app.state<BrowserManager>();
-  std::vector<HistoryChange> due;
-  {
-    auto registry = lock_browser_registry(manager);
-    if (!registry) return;
-    auto held = (*registry)->held_history.find(id);
-    if (held == (*registry)->held_history.end()) return;
-    held->second.flush_scheduled = false;
-    due = std::exchange(held->second.changes, {});
-    if (!due.empty()) held->second.window_end = manager.clock().now() + kHistoryWriteWindow;
-    if (!(*registry)->entries.contains(id)) (*registry)->held_history.erase(held);
-  }
-  write_history_changes(app, id, std::move(due));
-}
-
-// A history id that no entry has. Every id drawn later in this run differs by
-// its counter, so the id stays free until its change is written.
-std::string draw_history_id(AppDataStore& store) {
-  auto data = lock_app_data(store);
-  return make_unused_record_id('h', [&](const std::string& candidate) {
-    return data && std::any_of((*data)->history.begin(), (*data)->history.end(),
-                               [&](const HistoryEntry& e) { return e.id == candidate; });
-  });
-}
-
-// The history entry of a finished load: titled with the page's title when one
-// arrived during the load, else with its address. A looping page's visit goes
-// into the entry `fold_into` (its own newest) instead of a new one.
-void record_visit(App& app, std::uint64_t id, std::optional<std::string> fold_into) {
-  auto url_and_title = browser_url_and_title(app.state<BrowserManager>(), id);
-  if (!url_and_title) return;
-  const std::string& url = url_and_title->first;
-  const std::string& title = url_and_title->second;
-  auto stored_url = validate_stored_url(url);
-  if (!stored_url) return diag_for_browser("HISTORY_RECORD_ERROR", id, stored_url.error());
-  auto stored_title = validate_text(is_blank(title) ? url : title, max_title_length, title_length_message);
-  if (!stored_title) return diag_for_browser("HISTORY_RECORD_ERROR", id, stored_title.error());
-  HistoryChange visit{HistoryChange::Kind::Visit, HistoryEntry{}};
-  visit.entry.url = std::move(stored_url).value();
-  visit.entry.title = std::move(stored_title).value();
-  visit.entry.visited_at = unix_time_millis();
-  if (fold_into) {
-    visit.entry.id = std::move(*fold_into);
-    return record_history_change(app, id, std::move(visit), HistoryUrgency::MayWait);
-  }
-  visit.entry.id = draw_history_id(app.state<AppDataStore>());
-  if (auto registry = lock_browser_registry(app.state<BrowserManager>())) {
-    auto entry = (*registry)->entries.find(id);
-    if (entry != (*registry)->entries.end()) entry->second.newest_visit_id = visit.entry.id;
-  }
-  record_history_change(app, id, std::move(visit), HistoryUrgency::AtOnce);
-}
-
-// A title puts itself on the newest history entry of the page's address.
-// Every failure is dropped.
-void retitle_history(App& app, std::uint64_t id, const std::string& title) {
-  auto url_and_title = browser_url_and_title(app.state<BrowserManager>(), id);
-  if (!url_and_title) return;
-  auto stored_url = validate_stored_url(url_and_title->first);
-  if (!stored_url) return;
-  auto stored_title = validate_text(title, max_title_length, title_length_message);
-  if (!stored_title) return;
-  HistoryChange retitle{HistoryChange::Kind::Retitle, HistoryEntry{}};
-  retitle.entry.url = std::move(stored_url).value();
-  retitle.entry.title = std::move(stored_title).value();
-  record_history_change(app, id, std::move(retitle), HistoryUrgency::MayWait);
-}
-
 // The window's saved address follows its page up to the record's own limit,
 // which is not the history's: a page reached by a long link comes back at the
 // next start though it makes no history entry. Past the limit the record keeps
@@ -192,11 +52,9 @@ void record_page_address(App& app, std::uint64_t id, const std::string& address)
 void on_load_started(App& app, std::uint64_t id, const std::string& address, LoadCause cause) {
   std::uint64_t seq = 0;
   {
-    auto registry = lock_browser_registry(app.state<BrowserManager>());
-    if (!registry) return;
-    auto entry = (*registry)->entries.find(id);
-    if (entry == (*registry)->entries.end()) return;
-    BrowserEntry& browser = entry->second;
+    auto entry = lock_browser_entry(app.state<BrowserManager>(), id);
+    if (!entry) return;
+    BrowserEntry& browser = **entry;
     seq = saturating_increment(browser.navigation_seq);
     browser.navigation_seq = seq;
     browser.active_navigation = seq;
@@ -246,11 +104,9 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
   const std::string current_address = normalized_address(*current);
   std::optional<std::string> fold_into;
   {
-    auto registry = lock_browser_registry(app.state<BrowserManager>());
-    if (!registry) return;
-    auto entry = (*registry)->entries.find(id);
-    if (entry == (*registry)->entries.end()) return;
-    BrowserEntry& browser = entry->second;
+    auto entry = lock_browser_entry(app.state<BrowserManager>(), id);
+    if (!entry) return;
+    BrowserEntry& browser = **entry;
     if (!accept_finish(browser, address, current_address)) return;
     end_loading(browser);
     browser.url = address;
@@ -281,11 +137,9 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
 void on_load_failed(App& app, std::uint64_t id, const std::string& address, const std::optional<KeptPage>& kept) {
   std::optional<std::string> kept_address;
   {
-    auto registry = lock_browser_registry(app.state<BrowserManager>());
-    if (!registry) return;
-    auto entry = (*registry)->entries.find(id);
-    if (entry == (*registry)->entries.end()) return;
-    BrowserEntry& browser = entry->second;
+    auto entry = lock_browser_entry(app.state<BrowserManager>(), id);
+    if (!entry) return;
+    BrowserEntry& browser = **entry;
     auto match = queued_start(browser, address);
     if (match == browser.recent_navigations.end()) return;
     const bool active = browser.active_navigation && match->navigation_seq == *browser.active_navigation;
@@ -304,19 +158,6 @@ void on_load_failed(App& app, std::uint64_t id, const std::string& address, cons
 }
 
 }  // namespace
-
-void flush_all_held_history(App& app) {
-  auto* manager = app.try_state<BrowserManager>();
-  if (!manager || !app.try_state<AppDataStore>()) return;
-  std::vector<std::pair<std::uint64_t, std::vector<HistoryChange>>> due;
-  {
-    auto registry = lock_browser_registry(*manager);
-    if (!registry) return;
-    for (auto& [id, held] : (*registry)->held_history)
-      if (!held.changes.empty()) due.emplace_back(id, std::exchange(held.changes, {}));
-  }
-  for (auto& [id, changes] : due) write_history_changes(app, id, std::move(changes));
-}
 
 void end_loading(BrowserEntry& browser) {
   browser.loading = false;
@@ -379,34 +220,25 @@ void on_page_load(App& app, std::uint64_t id, WebView& content, const PageLoadEv
 }
 
 void on_document_title_changed(App& app, std::uint64_t id, const std::string& title) {
-  auto& manager = app.state<BrowserManager>();
-  bool registered = false;
-  bool retitle = false;
-  if (auto registry = lock_browser_registry(manager)) {
-    auto entry = (*registry)->entries.find(id);
-    if (entry != (*registry)->entries.end()) {
-      BrowserEntry& browser = entry->second;
-      browser.title = title;
-      registered = true;
-      retitle = !is_blank(title);
-    }
+  std::string window_label;
+  {
+    auto entry = lock_browser_entry(app.state<BrowserManager>(), id);
+    if (!entry) return;
+    (*entry)->title = title;
+    window_label = (*entry)->labels.window_label;
   }
-  if (registered) emit_navigation_state(app, id, NavigationState::Title);
-  if (retitle) retitle_history(app, id, title);
-  // The window is named after the page even when the registry step did nothing.
-  auto labels = resolve_toolbar_label(manager, make_browser_labels(id).toolbar_label);
-  if (!labels) return;
-  if (auto window = app.window(labels->window_label))
+  emit_navigation_state(app, id, NavigationState::Title);
+  retitle_history(app, id, title);
+  // A blank title still names the window: after the program's own name.
+  if (auto window = app.window(window_label))
     (void)window->set_title(title.empty() ? std::string(kDefaultWindowTitle) : title);
 }
 
 void navigation_timeout_task(App& app, std::uint64_t id, std::uint64_t seq) {
   {
-    auto registry = lock_browser_registry(app.state<BrowserManager>());
-    if (!registry) return;
-    auto entry = (*registry)->entries.find(id);
-    if (entry == (*registry)->entries.end()) return;
-    BrowserEntry& browser = entry->second;
+    auto entry = lock_browser_entry(app.state<BrowserManager>(), id);
+    if (!entry) return;
+    BrowserEntry& browser = **entry;
     if (!browser.loading || browser.active_navigation != seq) return;
     end_loading(browser);
   }
@@ -434,14 +266,16 @@ std::string navigation_state_script(std::uint64_t id, NavigationState state, con
 }
 
 void emit_navigation_state(App& app, std::uint64_t id, NavigationState state) {
-  auto& manager = app.state<BrowserManager>();
-  auto labels = resolve_toolbar_label(manager, make_browser_labels(id).toolbar_label);
-  if (!labels) return;
-  auto url_and_title = browser_url_and_title(manager, id);
-  if (!url_and_title) return;
-  const std::string script = navigation_state_script(id, state, url_and_title->first, url_and_title->second);
+  std::string toolbar_label;
+  std::string script;
+  {
+    auto entry = lock_browser_entry(app.state<BrowserManager>(), id);
+    if (!entry) return;
+    toolbar_label = (*entry)->labels.toolbar_label;
+    script = navigation_state_script(id, state, (*entry)->url, (*entry)->title);
+  }
   if (script.empty()) return;
-  if (auto toolbar = app.webview(labels->toolbar_label)) (void)toolbar->eval(script);
+  if (auto toolbar = app.webview(toolbar_label)) (void)toolbar->eval(script);
 }
 
 WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label) {
@@ -460,9 +294,6 @@ WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string
   };
   handlers.on_user_action = [](WebView& page, const UserActionRequest& request) {
     return decide_user_action(page.presses(), request);
-  };
-  handlers.on_process_ended = [&app, id](WebView& view, WebProcessEnd end) {
-    on_content_process_ended(app, id, view, end);
   };
   return handlers;
 }

@@ -48,11 +48,6 @@ void on_new_window_request(App& app, WebView& page, std::string_view content_lab
 void on_page_load(App& app, std::uint64_t id, WebView& content, const PageLoadEvent& event);
 void on_document_title_changed(App& app, std::uint64_t id, const std::string& title);
 
-// Writes what every browser's page still holds for the history (titles and
-// looping visits waiting for their write window) into the app-data write
-// queue: at quit, before the queue is waited for.
-void flush_all_held_history(App& app);
-
 // How long a page load may take before the toolbar hears "timeout".
 inline constexpr std::chrono::seconds kNavigationTimeout{25};
 
@@ -77,7 +72,9 @@ std::string navigation_state_script(std::uint64_t id, NavigationState state, con
 // nothing and reports nothing when the toolbar or the entry is gone.
 void emit_navigation_state(App& app, std::uint64_t id, NavigationState state);
 
-// The content web view's handlers for one browser, as the factory installs them.
+// The content web view's handlers for one browser's loads, titles, links and
+// presses; the factory adds the one for the end of its web process
+// (browser/page_recovery.h), which calls back into this module.
 WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label);
 
 }  // namespace wispane

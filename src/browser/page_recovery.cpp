@@ -22,11 +22,9 @@ void mark_stopped(BrowserEntry& browser) {
 
 // Decides under the registry lock; a poisoned lock or a window gone does nothing.
 Recovery decide_recovery(BrowserManager& manager, std::uint64_t id, std::string& address) {
-  auto registry = lock_browser_registry(manager);
-  if (!registry) return Recovery::None;
-  auto entry = (*registry)->entries.find(id);
-  if (entry == (*registry)->entries.end()) return Recovery::None;
-  BrowserEntry& browser = entry->second;
+  auto entry = lock_browser_entry(manager, id);
+  if (!entry) return Recovery::None;
+  BrowserEntry& browser = **entry;
   const MonotonicClock::Duration now = manager.clock().now();
   if (browser.process_reloaded_at && now - *browser.process_reloaded_at < kProcessReloadWindow) {
     mark_stopped(browser);
@@ -38,10 +36,7 @@ Recovery decide_recovery(BrowserManager& manager, std::uint64_t id, std::string&
 }
 
 void stop_page(BrowserManager& manager, std::uint64_t id) {
-  auto registry = lock_browser_registry(manager);
-  if (!registry) return;
-  auto entry = (*registry)->entries.find(id);
-  if (entry != (*registry)->entries.end()) mark_stopped(entry->second);
+  if (auto entry = lock_browser_entry(manager, id)) mark_stopped(**entry);
 }
 
 }  // namespace
@@ -70,14 +65,11 @@ void on_content_process_ended(App& app, std::uint64_t id, WebView& content, WebP
 
 void emit_current_navigation_state(App& app, std::uint64_t id) {
   std::optional<NavigationState> state;
-  if (auto registry = lock_browser_registry(app.state<BrowserManager>())) {
-    auto entry = (*registry)->entries.find(id);
-    if (entry != (*registry)->entries.end()) {
-      const BrowserEntry& browser = entry->second;
-      state = browser.page_stopped ? NavigationState::Stopped
-              : browser.loading    ? NavigationState::Started
-                                   : NavigationState::Finished;
-    }
+  if (auto entry = lock_browser_entry(app.state<BrowserManager>(), id)) {
+    const BrowserEntry& browser = **entry;
+    state = browser.page_stopped ? NavigationState::Stopped
+            : browser.loading    ? NavigationState::Started
+                                 : NavigationState::Finished;
   }
   if (state) emit_navigation_state(app, id, *state);
 }

@@ -5,6 +5,7 @@
 
 #include "browser/auto_hide.h"
 #include "browser/registry.h"
+#include "browser/webview_ops.h"
 #include "browser/window_state.h"
 
 namespace wispane {
@@ -21,12 +22,6 @@ Result<std::uint64_t> resolve_target_browser(App& app, std::uint64_t requested) 
     if (record.id == requested) return requested;
   if (!records.empty()) return records.front().id;
   return Error{std::string(kNoBrowserWindowText)};
-}
-
-Result<std::shared_ptr<Window>> browser_window_by_id(App& app, std::uint64_t id) {
-  auto window = app.window(make_browser_labels(id).window_label);
-  if (!window) return Error{std::string(kBrowserClosedText)};
-  return window;
 }
 
 Status show_browser_on_cursor_screen(App& app, std::uint64_t id, Window& window) {

@@ -29,9 +29,6 @@ inline constexpr std::string_view kMainWindowGoneText = "主窗口已关闭，�
 // lowest id; "当前没有浏览窗口" when there is none.
 Result<std::uint64_t> resolve_target_browser(App& app, std::uint64_t requested);
 
-// The outer window "browser-window-{id}"; "浏览窗口已关闭" when it is gone.
-Result<std::shared_ptr<Window>> browser_window_by_id(App& app, std::uint64_t id);
-
 // Records the browser as the last active one, lets auto-hide wait for the
 // pointer to enter again, moves the window onto the monitor under the mouse
 // (centred when it came from another monitor, pulled inside the work area when

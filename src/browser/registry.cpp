@@ -48,6 +48,13 @@ Result<BrowserRegistryGuard> lock_browser_registry(BrowserManager& manager) {
   return manager.lock_registry();
 }
 
+Result<LockedBrowserEntry> lock_browser_entry(BrowserManager& manager, std::uint64_t id) {
+  auto registry = TRY(lock_browser_registry(manager));
+  auto found = registry->entries.find(id);
+  if (found == registry->entries.end()) return Error{std::string(kBrowserClosedText)};
+  return LockedBrowserEntry(std::move(registry), found->second);
+}
+
 Result<std::uint64_t> take_next_browser_id(BrowserManager& manager) {
   auto& counter = manager.next_browser_id();
   std::uint64_t id = counter.load();
@@ -87,17 +94,13 @@ Result<BrowserLabels> find_browser_entry(BrowserManager& manager, std::uint64_t 
 
 Result<std::pair<std::string, std::string>> browser_url_and_title(BrowserManager& manager,
                                                                    std::uint64_t id) {
-  auto registry = TRY(lock_browser_registry(manager));
-  auto found = registry->entries.find(id);
-  if (found == registry->entries.end()) return Error{std::string(kBrowserClosedText)};
-  return std::pair{found->second.url, found->second.title};
+  auto entry = TRY(lock_browser_entry(manager, id));
+  return std::pair{entry->url, entry->title};
 }
 
 bool is_toolbar_expanded(BrowserManager& manager, std::uint64_t id) {
-  auto registry = lock_browser_registry(manager);
-  if (!registry) return true;
-  auto found = (*registry)->entries.find(id);
-  return found == (*registry)->entries.end() || found->second.toolbar_expanded;
+  auto entry = lock_browser_entry(manager, id);
+  return !entry || (*entry)->toolbar_expanded;
 }
 
 Result<std::vector<BrowserEntrySummary>> list_browser_entries(BrowserManager& manager) {

@@ -132,6 +132,26 @@ class BrowserManager {
 
 Result<BrowserRegistryGuard> lock_browser_registry(BrowserManager& manager);
 
+// The entry of one live browser, with the registry locked for as long as this
+// is held: a change made through it is made under the lock.
+class LockedBrowserEntry {
+ public:
+  LockedBrowserEntry(BrowserRegistryGuard guard, BrowserEntry& entry) : m_guard(std::move(guard)), m_entry(&entry) {}
+
+  BrowserEntry& operator*() { return *m_entry; }
+  BrowserEntry* operator->() { return m_entry; }
+  // The rest of what the lock holds.
+  BrowserRegistry& registry() { return *m_guard; }
+
+ private:
+  BrowserRegistryGuard m_guard;
+  BrowserEntry* m_entry;
+};
+
+// Locks the registry and finds the live browser `id`: the lock's text when it
+// is unusable, "浏览窗口已关闭" when no such browser is live.
+Result<LockedBrowserEntry> lock_browser_entry(BrowserManager& manager, std::uint64_t id);
+
 // A new id by compare-and-swap, or "浏览窗口 ID 已用尽" once the counter has left
 // the id range. The id is consumed even if its reservation is refused later.
 Result<std::uint64_t> take_next_browser_id(BrowserManager& manager);

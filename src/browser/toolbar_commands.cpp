@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "browser/auto_hide.h"
-#include "browser/factory.h"
+#include "browser/layout.h"
 #include "browser/webview_ops.h"
 
 namespace wispane {
@@ -36,10 +36,8 @@ bool is_interaction_source(std::string_view source) {
 }
 
 Status set_toolbar_flag(BrowserManager& manager, std::uint64_t id, bool expanded) {
-  auto registry = TRY(lock_browser_registry(manager));
-  auto entry = registry->entries.find(id);
-  if (entry == registry->entries.end()) return Error{std::string(kBrowserClosedText)};
-  entry->second.toolbar_expanded = expanded;
+  auto entry = TRY(lock_browser_entry(manager, id));
+  entry->toolbar_expanded = expanded;
   return ok();
 }
 

@@ -31,6 +31,12 @@ std::shared_ptr<WebView> data_store_webview(App& app) {
 
 }  // namespace
 
+Result<std::shared_ptr<Window>> browser_window_by_id(App& app, std::uint64_t id) {
+  auto window = app.window(make_browser_labels(id).window_label);
+  if (!window) return Error{std::string(kBrowserClosedText)};
+  return window;
+}
+
 Result<std::shared_ptr<WebView>> content_webview_of(App& app, const BrowserLabels& browser) {
   auto content = app.webview(browser.content_label);
   if (!content) return Error{std::string(kContentGoneText)};

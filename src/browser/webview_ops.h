@@ -1,9 +1,9 @@
 #pragma once
 
 // The web-view operations beyond navigation and script: finding a browser's
-// content web view, a translucent content page, one step through the page
-// history, and clearing every kind of website data of the program's network
-// session.
+// outer window and content web view, a translucent content page, one step
+// through the page history, and clearing every kind of website data of the
+// program's network session.
 
 #include <chrono>
 #include <string>
@@ -14,6 +14,9 @@
 #include "platform/app.h"
 
 namespace wispane {
+
+// The outer window "browser-window-{id}"; "浏览窗口已关闭" when it is gone.
+Result<std::shared_ptr<Window>> browser_window_by_id(App& app, std::uint64_t id);
 
 inline constexpr std::string_view kContentGoneText = "浏览内容 WebView 已不可用";
 

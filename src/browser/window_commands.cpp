@@ -4,8 +4,10 @@
 
 #include "base/text.h"
 #include "browser/auto_hide.h"
+#include "browser/factory.h"
 #include "browser/placement.h"
 #include "browser/registry.h"
+#include "browser/webview_ops.h"
 #include "browser/window_events.h"
 
 namespace wispane {
@@ -53,6 +55,10 @@ Status close_all_browser_windows(App& app) {
   const std::vector<BrowserEntrySummary> entries = TRY(list_browser_entries(app.state<BrowserManager>()));
   for (const BrowserEntrySummary& entry : entries) TRY(close_browser_window(app, entry.labels.browser_id));
   return ok();
+}
+
+Result<json::Value> open_browser_command(App& app, const std::optional<std::string>& url) {
+  return opened_browser_json(TRY(open_browser_window(app, url)));
 }
 
 Result<json::Value> close_browser_command(App& app, const BrowserLabels& browser) {

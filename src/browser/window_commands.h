@@ -1,13 +1,14 @@
 #pragma once
 
-// The launcher's commands for the open browser windows (list, focus, show,
-// hide, close, and the same for all of them) and the toolbar's own close
-// button. The dispatcher decodes the arguments and runs the caller check
+// The commands that open a browser window, the launcher's commands for the
+// open ones (list, focus, show, hide, close, and the same for all of them) and
+// the toolbar's own close button. The dispatcher decodes the arguments and runs the caller check
 // first; each body answers the command's JSON reply (null for most) or its
 // error text. The bodies hand over to the orderly close, the placement on the
 // mouse's screen and the hiding with its media pause.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ Status show_browser_window(App& app, std::uint64_t id);
 Status close_all_browser_windows(App& app);
 
 // The command bodies.
+// A new browser window on `url`, or on the start page when no address is
+// given; the reply object of the factory. open_browser and new_browser share it.
+Result<json::Value> open_browser_command(App& app, const std::optional<std::string>& url);
 Result<json::Value> close_browser_command(App& app, const BrowserLabels& browser);
 Result<json::Value> list_browser_windows_command(App& app);
 Result<json::Value> show_browser_window_command(App& app, std::uint64_t id);

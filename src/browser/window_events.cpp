@@ -9,7 +9,7 @@
 #include "base/diag.h"
 #include "base/runtime/runtime.h"
 #include "browser/auto_hide.h"
-#include "browser/factory.h"
+#include "browser/layout.h"
 #include "browser/window_state.h"
 #include "storage/store.h"
 

@@ -61,16 +61,18 @@ Result<WindowRecord> read_record(const json::Value& value) {
   r.opacity = TRY(fields.required("opacity", json::read_f64));
   r.zoom = TRY(fields.required("zoom", json::read_f64));
   r.always_on_top = TRY(fields.required("alwaysOnTop", json::read_bool));
-  r.hide_mode = TRY(fields.required("hideMode", deserialize_hide_mode));
+  r.hide_mode = TRY(fields.required("hideMode", read_hide_mode));
   return r;
 }
 
-// Encodes the state and replaces the file; the caller holds `write_lock`,
-// whose keeper first keeps a damaged file's bytes.
+// Encodes the state and replaces the file (base/files.h write_file_atomic);
+// the caller holds `write_lock`, whose keeper first keeps a damaged file's
+// bytes. A path without a parent folder gives "状态文件目录无效".
 Status write_state(const std::filesystem::path& path, const StateFile& file, DamagedFileKeeper& keeper) {
   std::string bytes = TRY(encode_window_state(file));
   TRY(keeper.keep_before_replace(path));
-  return write_file_atomically(path, bytes);
+  if (path.parent_path().empty() || !path.has_filename()) return Error{std::string(kNoParentFolder)};
+  return write_file_atomic(path, bytes);
 }
 
 }  // namespace
@@ -210,11 +212,6 @@ Result<StateFile> decode_window_state(std::string_view bytes) {
 
 std::string_view write_hide_mode(HideMode mode) { return json::enum_text(mode, kHideModes); }
 
-Result<HideMode> deserialize_hide_mode(const json::Value& value) { return json::read_enum(value, kHideModes); }
-
-Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
-  if (path.parent_path().empty() || !path.has_filename()) return Error{std::string(kNoParentFolder)};
-  return write_file_atomic(path, bytes);
-}
+Result<HideMode> read_hide_mode(const json::Value& value) { return json::read_enum(value, kHideModes); }
 
 }  // namespace wispane

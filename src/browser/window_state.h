@@ -180,10 +180,6 @@ Result<StateFile> decode_window_state(std::string_view bytes);
 std::string_view write_hide_mode(HideMode mode);
 // A hide mode given as JSON: exactly the string "none" or "leave"; any other
 // value's reason names the two accepted texts.
-Result<HideMode> deserialize_hide_mode(const json::Value& value);
-
-// The atomic replacement of the window-state file (base/files.h
-// write_file_atomic); a path without a parent folder gives "状态文件目录无效".
-Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+Result<HideMode> read_hide_mode(const json::Value& value);
 
 }  // namespace wispane

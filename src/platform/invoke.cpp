@@ -42,7 +42,7 @@ Invocation::Invocation(std::string command, json::Value args, std::shared_ptr<We
     : m_command(std::move(command)),
       m_args(std::move(args)),
       m_label(caller ? caller->label() : std::string()),
-      m_url(caller ? caller->url() : Result<std::string>(Error{"WebView 已关闭"})),
+      m_url(caller ? caller->url() : Result<std::string>(Error{std::string(kWebViewClosedText)})),
       m_caller(std::move(caller)),
       m_reply(std::move(reply)) {}
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 #include "platform/geometry.h"
@@ -18,6 +19,10 @@ namespace wispane {
 
 class WebView;
 class PressRecord;
+
+// What every operation of a closed web view answers, and what a command whose
+// calling web view is gone reads as its address.
+inline constexpr std::string_view kWebViewClosedText = "WebView 已关闭";
 
 // What a web view shows decides its web process: the program's own pages share
 // one process, each content page gets its own.

@@ -13,7 +13,6 @@ namespace wispane::fake {
 namespace {
 
 constexpr const char* kWindowGone = "窗口已关闭";
-constexpr const char* kWebViewGone = "WebView 已关闭";
 
 uint32_t to_physical(double logical, double scale) {
   const double v = std::round(logical * scale);
@@ -107,7 +106,7 @@ FakeWebView::FakeWebView(FakeApp& app, WebViewSettings settings, std::string win
 Status FakeWebView::check(const char* operation) {
   if (auto failure = m_failures.take(operation)) return Error{*failure};
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_closed) return Error{kWebViewGone};
+  if (m_closed) return Error{std::string(kWebViewClosedText)};
   return ok();
 }
 

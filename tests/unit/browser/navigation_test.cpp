@@ -6,6 +6,7 @@
 #include <chrono>
 #include <set>
 
+#include "browser/history_recording.h"
 #include "browser_fixture.h"
 #include "storage/codec.h"
 

@@ -107,10 +107,10 @@ TEST_F(WindowStateTest, EncodingRefusesWhatJsonCannotCarry) {
 TEST_F(WindowStateTest, HideModeTextsAreExact) {
   EXPECT_EQ(write_hide_mode(HideMode::none), "none");
   EXPECT_EQ(write_hide_mode(HideMode::leave), "leave");
-  EXPECT_EQ(deserialize_hide_mode(json::Value("leave")).value(), HideMode::leave);
-  EXPECT_EQ(deserialize_hide_mode(json::Value("none")).value(), HideMode::none);
+  EXPECT_EQ(read_hide_mode(json::Value("leave")).value(), HideMode::leave);
+  EXPECT_EQ(read_hide_mode(json::Value("none")).value(), HideMode::none);
   for (const char* bad : {"Leave", "NONE", "", "leave "}) {
-    auto r = deserialize_hide_mode(json::Value(bad));
+    auto r = read_hide_mode(json::Value(bad));
     ASSERT_FALSE(r) << bad;
     EXPECT_NE(r.error().find("none"), std::string::npos);
     EXPECT_NE(r.error().find("leave"), std::string::npos);

@@ -1,0 +1,3 @@
+#include "browser/alpha.h"
+
+#include "browser/beta.h"

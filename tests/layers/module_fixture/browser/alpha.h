@@ -1,0 +1,3 @@
+#pragma once
+
+// The bottom of the fixture, were it not for gamma below.

@@ -1,0 +1,2 @@
+// A module above the circle: it only uses it.
+#include "browser/alpha.h"
