@@ -37,8 +37,10 @@ import product_bench as pb  # noqa: E402
 
 MIB = 1024 * 1024
 
-# The launcher's probe: one command every 20 ms, each timed, until told to stop.
+# The launcher's probe: one command every 20 ms, each timed, until told to
+# stop. Run again (a dropped session, see View), it leaves the running one be.
 PROBE = """(() => {
+  if (window.__bigPostProbe) return true;
   const probe = window.__bigPostProbe = {stop: false, calls: []};
   (async () => {
     while (!probe.stop) {
@@ -51,8 +53,10 @@ PROBE = """(() => {
   return true;
 })()"""
 
-# The remote page's posts, straight to the handler as a hostile page would.
+# The remote page's posts, straight to the handler as a hostile page would;
+# run again, it posts nothing more.
 POST = """(() => {
+  if (window.__bigPost) return true;
   const n = %(chars)d, count = %(count)d;
   let text = %(unit)s.repeat(n);
   text.indexOf('x');  // one flat text, as a page that built it up would hold
@@ -67,6 +71,44 @@ POST = """(() => {
   Promise.all(answers).then((texts) => Object.assign(done, {t0, t1, t2: Date.now(), texts}));
   return true;
 })()"""
+
+
+class View:
+    """A kept inspector session with the web view at `url`. The engine now and
+    then closes a session it has just opened (seen with a fresh session on the
+    launcher a few seconds after the start, about one in a hundred, more on a
+    busy machine), and one start here opens several: such a session is opened
+    again and the script run again, as the acceptance harness does, so every
+    script sent through here is one that may run twice."""
+
+    ATTEMPTS = 5
+
+    def __init__(self, port, url, timeout=300):
+        self.port, self.url, self.timeout = port, url, timeout
+        self.page = None
+        self.reopened = 0
+
+    def evaluate(self, expression, timeout=None):
+        import inspector
+        for attempt in range(self.ATTEMPTS):
+            try:
+                if self.page is None:
+                    self.page = inspector.Page(self.port, inspector.wait_for_target(self.port, self.url),
+                                               timeout=self.timeout)
+                return self.page.evaluate(expression, timeout or self.timeout)
+            except TimeoutError:
+                raise
+            except (OSError, ConnectionError):
+                self.close()
+                if attempt + 1 == self.ATTEMPTS:
+                    raise
+                self.reopened += 1
+                time.sleep(0.3)
+
+    def close(self):
+        if self.page is not None:
+            self.page.close()
+            self.page = None
 
 
 def peak_kib(pid):
@@ -85,13 +127,11 @@ def one_case(args, binary, seed, server, case, tag):
     workdir = tempfile.mkdtemp(prefix=f"post-{tag}-", dir=args.out)
     url = server.url(tag)
     run = pb.start_wispane(args, workdir, [url], seed, {}, binary=binary)
-    import inspector
+    launcher = View(run.inspector_port, pb.LAUNCHER_URL)
+    page = View(run.inspector_port, url)
     try:
         pb.wait_loads([server], run.t0, 1, 60)
         pb.launcher_loaded_ms(run, quiet=3.0)
-        launcher = inspector.Page(run.inspector_port, inspector.wait_for_target(run.inspector_port, pb.LAUNCHER_URL),
-                                  timeout=300)
-        page = inspector.Page(run.inspector_port, inspector.wait_for_target(run.inspector_port, url), timeout=300)
         launcher.evaluate(PROBE)
         time.sleep(0.5)
         page.evaluate(POST % {"chars": size * MIB, "count": count, "unit": "'a'" if kind == "one" else "'\\u8a9e'"},
@@ -107,10 +147,13 @@ def one_case(args, binary, seed, server, case, tag):
         launcher.evaluate("window.__bigPostProbe.stop = true")
         calls = launcher.evaluate("window.__bigPostProbe.calls", timeout=60)
         peak = peak_kib(run.procs[0].pid)
+    finally:
         launcher.close()
         page.close()
-    finally:
         run.stop()
+    if launcher.reopened or page.reopened:
+        print(f"note: the inspector closed a session {launcher.reopened + page.reopened} time(s); "
+              "opened again", file=sys.stderr, flush=True)
     if not done:
         return {"case": case, "error": "the posts were not answered within 300 s"}
     during = [ms for t, ms in calls if t <= done["t2"] and t + ms >= done["t0"]]

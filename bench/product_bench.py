@@ -10,7 +10,8 @@ build), installs the peers (bench/setup-bench-deps) and then measures in turns
 machine hits all of them alike. Every figure is the median of its runs with the
 spread (min-max) beside it. What it measures:
 
-  - idle CPU of the whole process tree (launcher + 5 windows), after a settle;
+  - idle CPU of the whole process tree (launcher + 5 windows), after a settle,
+    over at least 60 s;
   - PSS of the whole process tree (the sum of Pss in /proc/*/smaps_rollup), after a settle;
   - PSS per extra window, and how PSS and start time grow with 0, 1, 3, 5 restored windows;
   - start -> launcher page loaded, start -> first of 5 restored pages loaded;
@@ -19,7 +20,14 @@ spread (min-max) beside it. What it measures:
   - app-data.json load at 1x, 10x and 100x the seeded data (bench/storage_bench).
 
 The 5-window rows are measured with all five windows on one site and on five
-sites (servers on 127.0.0.1 ... 127.0.0.5).
+sites (servers on 127.0.0.1 ... 127.0.0.5). Each figure is printed beside its
+goal and whether the median meets it:
+
+  - PSS, launcher + 5 windows: at most 0.9x Chromium --app;
+  - idle CPU, launcher + 5 windows: at most 1.0x Chromium --app;
+  - start -> launcher loaded: at most 1.0x MiniBrowser's start -> page;
+  - start -> first of 5 restored pages loaded: at most 0.9x MiniBrowser;
+  - PSS per extra window (1 -> 5 windows): at most 20 MiB.
 
 usage: bench/product_bench.py [--runs N] [--settle S] [--idle S] [--skip-build]
                               [--programs wispane,minibrowser,chromium] [--quick]
@@ -56,6 +64,11 @@ LAUNCHER_URL = "wispane://localhost/index.html"
 # How long a start is left alone before the launcher's load time is read.
 LAUNCHER_QUIET_S = 8.0
 CLK_TCK = os.sysconf("SC_CLK_TCK")
+# The idle window: the kernel counts CPU time in ticks of 1/CLK_TCK s, so over
+# 10 s one stray tick of one process reads as 0.1 % of a core, which is more
+# than a whole idle program here. Over 60 s a tick is 0.017 %.
+MIN_IDLE_S = 60.0
+PER_EXTRA_WINDOW_GOAL_MIB = 20
 WIDTH, HEIGHT = 640, 480
 
 
@@ -372,10 +385,11 @@ def launcher_loaded_ms(run, timeout=30, quiet=LAUNCHER_QUIET_S):
     return None
 
 
-def round_trip(run, calls):
+def round_trip(run, calls, attempts=3):
+    """The timed calls from the launcher page. A session the engine closes
+    (it now and then closes one it has just opened) is opened again and the
+    calls made again from the start."""
     import inspector
-    path = inspector.wait_for_target(run.inspector_port, LAUNCHER_URL)
-    page = inspector.Page(run.inspector_port, path, timeout=120)
     script = """(async () => {
       const out = {};
       for (const [name, n] of %s) {
@@ -390,9 +404,21 @@ def round_trip(run, calls):
       }
       return out;
     })()""" % json.dumps(calls)
-    value = page.evaluate(script, timeout=120)
-    page.close()
-    return value
+    for attempt in range(attempts):
+        page = None
+        try:
+            page = inspector.Page(run.inspector_port, inspector.wait_for_target(run.inspector_port, LAUNCHER_URL),
+                                  timeout=120)
+            return page.evaluate(script, timeout=120)
+        except TimeoutError:
+            raise
+        except (OSError, ConnectionError):
+            if attempt + 1 == attempts:
+                raise
+            time.sleep(0.3)
+        finally:
+            if page is not None:
+                page.close()
 
 
 def measure(args, program, urls, servers, tag, seed, extra_env, idle, rtt=False, settle=None):
@@ -503,7 +529,8 @@ def report(args, results, load):
 
     progs = [p for p in ("wispane", "wispane-before", "minibrowser", "minibrowser-shared", "chromium")
              if p in args.programs_run]
-    lines = []
+    lines = [f"Medians of {args.runs} runs (spread min–max); idle CPU over {args.idle:g} s after a settle of "
+             f"{args.settle:g} s.", ""]
     head = "| figure | sites | " + " | ".join(progs) + " | ratio | goal | met |"
     lines.append(head)
     lines.append("|" + "---|" * (head.count("|") - 1))
@@ -534,8 +561,8 @@ def report(args, results, load):
             lambda v, q: q <= 1.0, against=("chromium", t5))
         row("PSS, launcher + 5 windows", sites, "pss_kib", "MiB", 1 / 1024, 0, "≤ 0.9× Chromium",
             lambda v, q: q <= 0.9, against=("chromium", t5))
-        row("start → first of 5 restored pages loaded", sites, "first_ms", "ms", 1.0, 0, "≤ 1.1× MiniBrowser",
-            lambda v, q: q <= 1.1, against=("minibrowser", t5))
+        row("start → first of 5 restored pages loaded", sites, "first_ms", "ms", 1.0, 0, "≤ 0.9× MiniBrowser",
+            lambda v, q: q <= 0.9, against=("minibrowser", t5))
 
     # Per extra window: the step from 1 to 5 windows, run by run.
     def per_extra(program):
@@ -546,8 +573,8 @@ def report(args, results, load):
     pe = med(per_extra("wispane"))[0]
     q = ratio(per_extra("wispane"), per_extra("chromium"))
     lines.append("| PSS per extra window (1 → 5, one site) | one | " + " | ".join(cells) +
-                 f" | {'—' if q is None else f'{q:.2f}× chromium'} | ≤ 40 MiB | "
-                 f"{'—' if pe is None else ('yes' if pe / 1024 <= 40 else 'no')} |")
+                 f" | {'—' if q is None else f'{q:.2f}× chromium'} | ≤ {PER_EXTRA_WINDOW_GOAL_MIB} MiB | "
+                 f"{'—' if pe is None else ('yes' if pe / 1024 <= PER_EXTRA_WINDOW_GOAL_MIB else 'no')} |")
     # start -> launcher (wispane, no window) beside start -> page (peers, one window).
     launcher = col("wispane", "w0", "launcher_ms")
     cells = [fmt(col(p, "w0", "launcher_ms") if p.startswith("wispane") else col(p, "w1", "first_ms"), "ms")
@@ -639,7 +666,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--settle", type=float, default=10.0)
-    ap.add_argument("--idle", type=float, default=10.0)
+    ap.add_argument("--idle", type=float, default=MIN_IDLE_S,
+                    help=f"seconds of the idle CPU window (at least {MIN_IDLE_S:g})")
     ap.add_argument("--skip-build", action="store_true")
     ap.add_argument("--programs", default="wispane,minibrowser,minibrowser-shared,chromium")
     ap.add_argument("--scenarios", default="w0,w1,w3,w5,w5x5")
@@ -654,6 +682,9 @@ def main():
                     help="the restored windows' hide mode (leave: their auto-hide watchers run)")
     ap.add_argument("--wispane-env", action="append", default=[], help="NAME=VALUE for the wispane runs")
     args = ap.parse_args()
+    if args.idle < MIN_IDLE_S:
+        ap.error(f"--idle must be at least {MIN_IDLE_S:g} s: over a shorter window one clock tick of one "
+                 "process outweighs the whole idle figure")
     if args.quick:
         args.runs = min(args.runs, 3)
         args.scenarios = "w0,w1,w5,w5x5"

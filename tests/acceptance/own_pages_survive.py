@@ -177,10 +177,9 @@ with desk.Program() as p:
     desk.wait_until(lambda: toolbar_state(p, 1, "document.querySelector('#hide-mode-button')"
                                                 ".getAttribute('aria-pressed')") == "true", what="the eye to turn on")
     desk.x.click(win.x + 300, win.y + win.h - 80)  # into the page, which takes the focus from the toolbar
+    folded = wait_folded(p, 1)
     desk.x.move(*OUTSIDE)
     desk.wait_until(lambda: not visible(win.id), 20, "the window to hide once the pointer left")
-    left = time.monotonic()
-    time.sleep(4.5)  # the toolbar's see-through background lingers 4 s after it folded
     for attempt in range(3):
         desk.x.key("ctrl+alt+b")
         try:
@@ -189,7 +188,9 @@ with desk.Program() as p:
         except desk.Timeout:
             desk.log("note the shortcut press was not seen; pressing again")
     c.check(visible(win.id), "the shortcut shows the hidden window again")
-    drag_corner_until(win.id, left, "after the shortcut showed the window")
+    # The drags go on until well past the end of the see-through background,
+    # wherever it fell: while the window was hidden or after it was shown.
+    drag_corner_until(win.id, folded, "after the shortcut showed the window")
     still_alive(p, process, 1, "after opacity, pin, eye, hiding and the shortcut")
 
     # A window whose toolbar reached down closes; the next one is resized at once.
