@@ -7,7 +7,8 @@ tests/integration/with-desktop, one start per case.
 
 Each case is a text of N Mi characters, one-byte ('a') or two-byte ('語', two
 bytes a character inside the engine, three in UTF-8), posted once or ten times
-at once. While it goes, the launcher page calls get_app_settings every 20 ms
+at once, and a thousand texts of just the bridge's limit (1 Mi characters)
+posted at once. While it goes, the launcher page calls get_app_settings every 20 ms
 and times each call with the page's clock; the remote page notes when its
 postMessage calls returned (the engine's copy of the text in the page's
 process) and when the refusals came back. Per case:
@@ -16,10 +17,12 @@ process) and when the refusals came back. Per case:
   - page: the postMessage calls themselves, in the page's process (ms);
   - launcher worst: the slowest launcher command that overlapped the posts;
   - launcher after: the slowest one started after the last refusal;
-  - UI peak: the UI process's peak resident memory (VmHWM) over the start.
+  - UI peak: the UI process's peak resident memory (VmHWM) over the start;
+  - UI growth: how far that peak rose over the posts (peak after them less
+    the peak before them).
 
 usage: bench/big_post_bench.py [--wispane BIN] [--before BIN] [--sizes 10,50,100] [--kinds one,two]
-                               [--ten 100] [--out DIR]
+                               [--ten 100] [--thousand one,two] [--out DIR]
 """
 import argparse
 import json
@@ -134,6 +137,7 @@ def one_case(args, binary, seed, server, case, tag):
         pb.launcher_loaded_ms(run, quiet=3.0)
         launcher.evaluate(PROBE)
         time.sleep(0.5)
+        peak_before = peak_kib(run.procs[0].pid)
         page.evaluate(POST % {"chars": size * MIB, "count": count, "unit": "'a'" if kind == "one" else "'\\u8a9e'"},
                       timeout=300)
         deadline = time.time() + 300
@@ -160,7 +164,8 @@ def one_case(args, binary, seed, server, case, tag):
     after = [ms for t, ms in calls if t >= done["t2"]]
     return {"case": case, "post_ms": done["t2"] - done["t0"], "page_ms": done["t1"] - done["t0"],
             "worst_ms": max(during, default=None), "after_ms": max(after, default=None),
-            "calls": len(calls), "peak_mib": peak and peak / 1024, "answers": sorted(set(done["texts"]))}
+            "calls": len(calls), "peak_mib": peak and peak / 1024,
+            "growth_mib": peak and peak_before and (peak - peak_before) / 1024, "answers": sorted(set(done["texts"]))}
 
 
 def main():
@@ -170,6 +175,7 @@ def main():
     ap.add_argument("--sizes", default="10,50,100", help="text sizes in Mi characters")
     ap.add_argument("--kinds", default="one,two", help="one-byte and/or two-byte texts")
     ap.add_argument("--ten", default="100", help="sizes also posted ten times at once")
+    ap.add_argument("--thousand", default="one,two", help="kinds of a text of the limit posted a thousand times at once")
     ap.add_argument("--out", default=None)
     args = ap.parse_args()
     args.hide_mode = "none"
@@ -184,6 +190,7 @@ def main():
     kinds = [k for k in args.kinds.split(",") if k]
     cases = [(int(s), k, 1) for s in args.sizes.split(",") if s for k in kinds]
     cases += [(int(s), k, 10) for s in args.ten.split(",") if s for k in kinds]
+    cases += [(1, k, 1000) for k in args.thousand.split(",") if k]
     server = pb.PageServer("127.0.0.1")
 
     seed_dir = tempfile.mkdtemp(prefix="seed-", dir=args.out)
@@ -209,17 +216,17 @@ def main():
         return "—" if v is None else f"{v:.0f} {unit}"
 
     print()
-    print("| text | binary | post | page | launcher worst | launcher after | UI peak | answer |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| text | binary | post | page | launcher worst | launcher after | UI peak | UI growth | answer |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for r in rows:
         size, kind, count = r["case"]
-        what = f"{size} Mi chars, {kind}-byte" + (" ×10 at once" if count > 1 else "")
+        what = f"{size} Mi chars, {kind}-byte" + (f" ×{count} at once" if count > 1 else "")
         if "error" in r:
-            print(f"| {what} | {r['binary']} | {r['error']} | | | | | |")
+            print(f"| {what} | {r['binary']} | {r['error']} | | | | | | |")
             continue
         print(f"| {what} | {r['binary']} | {cell(r['post_ms'], 'ms')} | {cell(r['page_ms'], 'ms')} | "
               f"{cell(r['worst_ms'], 'ms')} | {cell(r['after_ms'], 'ms')} | {cell(r['peak_mib'], 'MiB')} | "
-              f"{', '.join(r['answers'])} |")
+              f"{cell(r['growth_mib'], 'MiB')} | {', '.join(r['answers'])} |")
     print(f"(runs: {args.out})")
 
 

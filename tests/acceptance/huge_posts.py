@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """A remote page posts huge texts straight to the bridge's message handler:
-10, 50 and 100 Mi characters of a one-byte text and of a two-byte one, then
-ten 100 MiB posts at once (one-byte, and two-byte of 50 Mi characters), and
-one from a frame the page made, whose handler is a second way in. Each
-is refused with the bridge's text, and the launcher stays usable all along:
+a thousand texts of just the bridge's limit at once (one-byte, then two-byte
+of as many characters), 10, 50 and 100 Mi characters of a one-byte text and
+of a two-byte one, then ten 100 MiB posts at once (one-byte, and two-byte of
+50 Mi characters), and one from a frame the page made, whose handler is a
+second way in. Each is refused with the bridge's text, the thousand posts
+leave the program's process less than 200 MiB larger at any moment, and the
+launcher stays usable all along:
 while the posts go, its page calls a command every 20 ms and each call answers
 within a bound meant for a busy machine; after them a command answers at once.
 The program still runs and opened nothing."""
 import os
 import sys
+import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desk  # noqa: E402
@@ -20,7 +25,10 @@ MI = 1024 * 1024
 # 100 MiB texts: 8-15 s on a busy machine, half a second on a quiet one).
 BOUND_MS = 1000 * desk.TIMEOUT_SCALE
 
+# The thousand posts come first: the program's process is measured against
+# what it held before them.
 CASES = [
+    (1, "a", 1000), (1, "語", 1000),
     (10, "a", 1), (10, "語", 1),
     (50, "a", 1), (50, "語", 1),
     (100, "a", 1), (100, "語", 1),
@@ -61,6 +69,33 @@ POST = """(() => {
   return true;
 })()"""
 
+GROWTH_MIB = 200
+
+
+class ResidentPeak(threading.Thread):
+    """The UI process's largest resident size while it runs, read every 50 ms."""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid, self.peak_kib, self.going = pid, 0, True
+        self.start()
+
+    def run(self):
+        while self.going:
+            self.peak_kib = max(self.peak_kib, resident_kib(self.pid))
+            time.sleep(0.05)
+
+    def stop(self):
+        self.going = False
+        self.join()
+        return self.peak_kib
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmRSS:"))
+
+
 c = desk.Checks()
 srv = desk.PageServer(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages"))
 address = srv.url("plain.html")
@@ -76,11 +111,17 @@ with desk.Program() as p:
         what = (f"{size} Mi characters of {unit!r}" + (f", {count} at once" if not frame and count > 1 else "") +
                 (", from a frame the page made" if frame else ""))
         p.eval(desk.LAUNCHER, PROBE)
+        before_kib = resident_kib(p.pid)
+        peak = ResidentPeak(p.pid)
         p.eval(address, POST % {"unit": repr(unit).replace("語", "\\u8a9e"), "chars": size * MI,
                                 "count": 1 if frame else count, "handler": FRAME_HANDLER if frame else HANDLER},
                timeout=120)
         done = c.wait(lambda: p.eval(address, "window.__posts.t2 ? window.__posts : null", timeout=120),
                       f"{what}: every post is answered", timeout=180)
+        grown_mib = (peak.stop() - before_kib) / 1024
+        if not frame and count == 1000:
+            c.check(grown_mib < GROWTH_MIB, f"{what}: the program's process grew by less than {GROWTH_MIB} MiB "
+                                            f"(by {grown_mib:.0f} MiB)")
         if not done:
             p.eval(desk.LAUNCHER, "window.__probe.stop = true")
             continue

@@ -15,6 +15,9 @@ namespace {
 
 constexpr const char* kHandlerName = "wispane";
 
+// How many of a remote page's messages go to the program's process at a time.
+constexpr int kRemoteMessagesInFlight = 16;
+
 // The page side of the invoke bridge, in every frame's main world before any
 // page script. The name is not writable, so a page cannot swap it out from under
 // its own later scripts; the message is one JSON text so that the native side
@@ -27,20 +30,57 @@ constexpr const char* kHandlerName = "wispane";
 // same text, before the engine copies it into the program's process: that copy
 // of a page's 100 MB text held the program's main thread, and so every window
 // and command, for seconds.
+//
+// A remote page's messages, which every command refuses, go at most
+// kRemoteMessagesInFlight at a time, __wispaneInvoke's too; the others wait
+// here, in the page's own process, until one is answered. A thousand texts
+// at the limit posted at once had the engine copy a GiB into the program's
+// process and held every window and command there for seconds. Every message
+// still gets its own answer.
 constexpr const char* kBridgeScript = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.wispane;
   if (!handler) return;
-  const post = handler.postMessage.bind(handler);
   const proto = Object.getPrototypeOf(handler);
   const posted = proto.postMessage;
   const limit = @LIMIT@;
+  const most = @IN_FLIGHT@;
   const Failure = Error;  // the engine's own refusal is a plain Error
+  const NewPromise = Promise;
+  const then = Promise.prototype.then;
+  const refuse = Promise.reject.bind(Promise);
+  let inFlight = 0;
+  let first = null;  // the messages waiting, oldest first, as a list of their own
+  let last = null;
+  const send = (target, message) => {
+    const answer = posted.call(target, message);
+    if (most === Infinity) return answer;
+    inFlight++;
+    const settled = () => {
+      inFlight--;
+      while (first && inFlight < most) {
+        const waiting = first;
+        first = waiting.next;
+        if (!first) last = null;
+        try {
+          then.call(send(waiting.target, waiting.message), waiting.resolve, waiting.reject);
+        } catch (error) {
+          waiting.reject(error);
+        }
+      }
+    };
+    return then.call(answer, (value) => (settled(), value), (error) => { settled(); throw error; });
+  };
+  const post = (target, message) => {
+    if (typeof message !== 'string' || message.length > limit) return refuse(new Failure('@REFUSAL@'));
+    if (inFlight < most) return send(target, message);
+    return new NewPromise((resolve, reject) => {
+      const waiting = { target, message, resolve, reject, next: null };
+      if (last) last.next = waiting; else first = waiting;
+      last = waiting;
+    });
+  };
   Object.defineProperty(proto, 'postMessage', {
-    value: function postMessage(message) {
-      if (typeof message !== 'string' || message.length > limit)
-        return Promise.reject(new Failure('@REFUSAL@'));
-      return posted.call(this, message);
-    },
+    value: function postMessage(message) { return post(this, message); },
     writable: false, configurable: false,
   });
   const parse = JSON.parse;
@@ -50,26 +90,31 @@ constexpr const char* kBridgeScript = R"JS((() => {
     try {
       message = stringify({ cmd, args: args === undefined ? {} : args });
     } catch (error) {
-      return Promise.reject(String(error));
+      return refuse(String(error));
     }
-    return post(message).then((text) => parse(text), (error) => {
+    return then.call(post(handler, message), (text) => parse(text), (error) => {
       throw (error && typeof error === 'object' && 'message' in error) ? error.message : error;
     });
   };
   Object.defineProperty(window, '__wispaneInvoke', { value: invoke, writable: false, configurable: false });
 })();)JS";
 
-const std::string& bridge_script() {
-  static const std::string script = [] {
-    std::string text = kBridgeScript;
-    const auto put = [&text](std::string_view name, std::string_view value) {
-      text.replace(text.find(name), name.size(), value);
-    };
-    put("@LIMIT@", std::to_string(kBridgeMessageMaxBytes));
-    put("@REFUSAL@", kBadInvokeMessageText);  // plain text: no quote or backslash to escape
-    return text;
-  }();
-  return script;
+std::string make_bridge_script(std::string_view in_flight) {
+  std::string text = kBridgeScript;
+  const auto put = [&text](std::string_view name, std::string_view value) {
+    text.replace(text.find(name), name.size(), value);
+  };
+  put("@LIMIT@", std::to_string(kBridgeMessageMaxBytes));
+  put("@REFUSAL@", kBadInvokeMessageText);  // plain text: no quote or backslash to escape
+  put("@IN_FLIGHT@", in_flight);
+  return text;
+}
+
+// The program's own pages send as many at a time as they like.
+const std::string& bridge_script(WebViewKind kind) {
+  static const std::string own = make_bridge_script("Infinity");
+  static const std::string remote = make_bridge_script(std::to_string(kRemoteMessagesInFlight));
+  return kind == WebViewKind::LocalPage ? own : remote;
 }
 
 // Whether a text from a page may be within the bridge's limit, judged by its
@@ -138,9 +183,9 @@ class GtkReplySink final : public ReplySink, public std::enable_shared_from_this
 
 }  // namespace
 
-void add_invoke_bridge(WebKitUserContentManager* content) {
+void add_invoke_bridge(WebKitUserContentManager* content, WebViewKind kind) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandlerName, nullptr);
-  auto script = GRef<WebKitUserScript>::adopt(webkit_user_script_new(bridge_script().c_str(),
+  auto script = GRef<WebKitUserScript>::adopt(webkit_user_script_new(bridge_script(kind).c_str(),
                                                                      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                                      nullptr, nullptr));

@@ -8,9 +8,7 @@
 
 #include <memory>
 
-namespace wispane {
-class WebView;
-}
+#include "platform/webview.h"
 
 namespace wispane::gtk {
 
@@ -20,8 +18,9 @@ class GtkApp;
 inline constexpr const char* kInvokeMessageSignal = "script-message-with-reply-received::wispane";
 
 // Gives `content` the bridge: its message handler, and its script in every
-// frame's main world before any page script.
-void add_invoke_bridge(WebKitUserContentManager* content);
+// frame's main world before any page script. A remote page's (a view of
+// `kind` ContentPage) holds all but a few of its messages back at a time.
+void add_invoke_bridge(WebKitUserContentManager* content, WebViewKind kind);
 
 // One message of `caller`'s page, answered through `reply`: refused for its
 // form alone, or dispatched to the program's invoke handler.

@@ -121,7 +121,7 @@ void release_key_binding_helper_with(WebKitWebView* view) {
 // the handler that fires names its caller.
 GRef<WebKitWebView> new_view(GtkApp& app, WebViewKind kind, WebKitSettings* settings) {
   auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  add_invoke_bridge(content.get());
+  add_invoke_bridge(content.get(), kind);
   if (kind == WebViewKind::LocalPage) app.style_local_page(content.get());
 
   WebKitWebView* anchor = kind == WebViewKind::LocalPage ? app.local_pages().anchor() : nullptr;
