@@ -12,6 +12,7 @@
 #include "app/exit_rules.h"
 #include "app/second_instance.h"
 #include "app/setup.h"
+#include "app/supervisor.h"
 #include "app/tray_menu.h"
 #include "base/diag.h"
 #include "base/result.h"
@@ -79,6 +80,8 @@ Status start_program(App& app) {
 }  // namespace
 
 void run(int argc, char** argv) {
+  // First of all, while the process has no thread, no display and no bus.
+  start_supervised();
   AppHooks hooks;
   hooks.on_window_event = &on_window_event;
   hooks.setup = &start_program;
