@@ -26,6 +26,25 @@ std::string border_page(std::uint64_t id, std::string_view direction) {
   return "index.html?view=resize&browserId=" + std::to_string(id) + "&direction=" + std::string(direction);
 }
 
+// A toolbar page that starts to load is folded and holds nothing of the user's:
+// the page's own state starts so and it tells only what changes. Its page
+// loads again after the own pages' process ended, when its menu may have been
+// open: the view stayed as tall as the open menu over the page, which took no
+// click under it, and its interaction kept auto-hide waiting.
+void fold_loading_toolbar(App& app, const BrowserLabels& labels) {
+  bool was_expanded = false;
+  if (auto registry = lock_browser_registry(app.state<BrowserManager>())) {
+    auto entry = (*registry)->entries.find(labels.browser_id);
+    if (entry != (*registry)->entries.end()) was_expanded = std::exchange(entry->second.toolbar_expanded, false);
+  }
+  if (auto sources = app.state<VisibilityController>().interaction_sources.lock())
+    clear_interaction_sources(**sources, labels.browser_id);
+  if (!was_expanded) return;
+  // A window on its way out has nothing left to fold.
+  if (auto window = app.window(labels.window_label))
+    (void)layout_browser_children(app, labels, *window, std::nullopt, ToolbarState::Collapsed);
+}
+
 WindowSettings browser_window_settings(const BrowserLabels& labels, const WindowRecord* saved) {
   WindowSettings settings;
   settings.label = labels.window_label;
@@ -148,8 +167,14 @@ WebViewSettings build_content_webview(App& app, const BrowserLabels& labels, con
 }
 
 Status add_toolbar_webview(App& app, const BrowserLabels& labels, Window& window) {
+  WebViewHandlers handlers = toolbar_webview_handlers(app, labels.browser_id);
+  handlers.on_page_load = [&app, labels, told = std::move(handlers.on_page_load)](WebView& view,
+                                                                                 const PageLoadEvent& event) {
+    if (event.kind == PageLoadKind::Started) fold_loading_toolbar(app, labels);
+    if (told) told(view, event);
+  };
   WebViewSettings settings{labels.toolbar_label, toolbar_page(labels.browser_id), WebViewKind::LocalPage,
-                           toolbar_webview_handlers(app, labels.browser_id)};
+                           std::move(handlers)};
   // Its menu and bubbles reach down over the page (layout_browser_children).
   settings.shows_through = true;
   TRY(window.add_child(std::move(settings), {0, 0}, {1, kToolbarHeight}));

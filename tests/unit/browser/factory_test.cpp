@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "browser/toolbar_commands.h"
 #include "browser_fixture.h"
 
 namespace wispane::testing {
@@ -204,6 +205,35 @@ TEST_F(Factory, FailsWhenTheReservationVanished) {
   auto built = build_browser_window(m_app, labels, check_browsing_url("https://example.com/").value());
   EXPECT_EQ(built.error(), "浏览窗口预留记录不存在");
   EXPECT_TRUE(m_app.window(labels.window_label));  // left for the caller's clean-up
+}
+
+TEST_F(Factory, AToolbarPageThatLoadsAgainIsFoldedAndHoldsNoInteraction) {
+  open("https://a.example/");
+  const BrowserLabels labels = make_browser_labels(1);
+  const auto toolbar_height = [&] { return toolbar_of(1)->size()->height; };
+  ASSERT_TRUE(set_browser_toolbar_expanded(m_app, labels, true));
+  ASSERT_TRUE(set_browser_interaction_active(m_app, labels, "menu", true));
+  ASSERT_GT(toolbar_height(), kToolbarHeight);
+
+  // Its process ended with the menu open: the new page starts folded.
+  toolbar_of(1)->emit_page_load(PageLoadKind::Started, "wispane://localhost/index.html?view=browser&browserId=1");
+  EXPECT_EQ(toolbar_height(), kToolbarHeight);
+  EXPECT_FALSE(entry_of(1).toolbar_expanded);
+  EXPECT_FALSE((*visibility().interaction_sources.lock())->contains(1)) << "auto-hide waits for nothing";
+
+  // What the new page tells then counts as ever.
+  ASSERT_TRUE(set_browser_toolbar_expanded(m_app, labels, true));
+  EXPECT_GT(toolbar_height(), kToolbarHeight);
+  toolbar_of(1)->emit_page_load(PageLoadKind::Finished, "wispane://localhost/index.html?view=browser&browserId=1");
+  EXPECT_GT(toolbar_height(), kToolbarHeight) << "a finished load folds nothing";
+}
+
+TEST_F(Factory, LaysOutInLogicalPixelsOnAScaledMonitor) {
+  open();
+  const BrowserLabels labels = make_browser_labels(1);
+  auto window = window_of(1);
+  ASSERT_TRUE(layout_browser_children(m_app, labels, *window, PhysicalSize{1840, 1240}, ToolbarState::Collapsed));
+  EXPECT_EQ(*content_of(1)->size(), (LogicalSize{1840, 1186}));
 }
 
 // open_browser_window waits on a worker for the main thread's one reply.
