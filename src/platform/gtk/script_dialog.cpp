@@ -84,6 +84,13 @@ void free_view_ref(gpointer data) {
   delete view;
 }
 
+// The page that asked is gone with its process: nothing the user answers
+// reaches it any more (a 确定 would seem to do what it asked and do nothing),
+// and the page that loads in its place asks again if it still wants to know.
+void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer box) {
+  gtk_widget_destroy(GTK_WIDGET(box));
+}
+
 }  // namespace
 
 gboolean on_engine_script_dialog(WebKitWebView* view, WebKitScriptDialog*, gpointer) {
@@ -135,6 +142,8 @@ bool show_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, const s
   auto* pending = new Pending{GRef<WebKitScriptDialog>::ref(dialog), entry};
   g_signal_connect(box, "response", G_CALLBACK(on_response), pending);
   g_signal_connect(box, "destroy", G_CALLBACK(on_destroy), pending);
+  g_signal_connect_object(view, "web-process-terminated", G_CALLBACK(on_process_ended), box,
+                          static_cast<GConnectFlags>(0));
   gtk_widget_show_all(box);
   if (entry) gtk_widget_grab_focus(GTK_WIDGET(entry));
   return true;

@@ -12,7 +12,8 @@
 namespace wispane::gtk {
 
 // Shows the dialog for a page's request and answers it once the user has;
-// false (the engine's own dialog) for the question before leaving a page.
+// false (the engine's own dialog) for the question before leaving a page. The
+// dialog goes, unanswered, when the page's web process ends.
 bool show_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, const std::string& title);
 
 // A "script-dialog" handler that leaves the dialog to the engine (false) and
