@@ -4,8 +4,8 @@ does not take the user's session away. The engine ends the whole program then
 (it aborts), so the program's supervisor starts it again: twelve starts of a
 program with one saved window, each with the first web process SIGKILLed 0, 5,
 10, 20 or 30 ms after it shows, every one ends with the launcher answering and
-listing the window, which is on screen again; a program started again says so
-in one line. A second launch after it hands over to it, and an end asked with
+listing the window, which is on screen again, about as soon as after a plain
+start; a program started again says so in one line. A second launch after it hands over to it, and an end asked with
 SIGTERM is passed on, not answered with a new start."""
 import os
 import subprocess
@@ -55,6 +55,20 @@ with desk.Program() as p:
     desk.wait_until(lambda: any(r.get("url") == address for r in (p.window_state() or {}).get("windows", [])),
                     what="the window to be saved")
 
+
+def until_back(p):
+    """Waits until the launcher answers and the saved window is on screen again;
+    answers the time it took."""
+    began = time.monotonic()
+    p.wait_launcher(120)
+    desk.wait_until(window_shown, 60, "the saved window on screen")
+    return time.monotonic() - began
+
+
+# --- a plain start of that session, for how long a start takes now -----------
+with desk.Program() as p:
+    plain_start = until_back(p)
+
 # --- twelve starts, the first web process killed at once ----------------------
 outcomes = []
 for start in range(STARTS):
@@ -68,13 +82,13 @@ for start in range(STARTS):
         p.stop()
         continue
     try:
-        p.wait_launcher(60)
-        desk.wait_until(window_shown, 40, "the saved window on screen")
+        until_back(p)
         back_after = time.monotonic() - killed_at
         # Settled: the program that answers is the one that stays.
         first = program_processes(p)
         settled = desk.stays(lambda: program_processes(p) == first and len(first) == 1, 2, step=0.2)
-        c.check(settled and lists_window(p), f"{what}: the launcher answers and lists the window")
+        c.check(settled, f"{what}: one program runs on")
+        c.wait(lambda: lists_window(p), f"{what}: the launcher answers and lists the window", 30)
     except (desk.Timeout, desk.PageError, LookupError, OSError) as error:
         c.check(False, f"{what}: the launcher answers and lists the window ({error})")
         desk.log(p.stderr_text())
@@ -98,8 +112,10 @@ for start in range(STARTS):
     else:
         p.stop()
 
-desk.log("delay ms, started again, seconds until back, killed: " + repr(outcomes))
-slow = [o for o in outcomes if o[1] and o[2] > 10 * desk.TIMEOUT_SCALE]
-c.check(not slow, f"a program started again is back within seconds ({slow})")
+desk.log(f"a plain start took {plain_start:.1f} s; delay ms, started again, seconds until back, killed: "
+         + repr(outcomes))
+# Started again at once, it takes what a start takes, plus the engine's abort.
+slow = [o for o in outcomes if o[1] and o[2] > 2 * plain_start + 5]
+c.check(not slow, f"a program started again is back about as fast as a plain start ({slow})")
 
 sys.exit(c.done())

@@ -114,7 +114,9 @@ with desk.Program() as p:
     c.wait(lambda: toolbar_shows_loaded(p), "the toolbar loads again and shows the page's title and state", 30)
     # One process for them all again (and the page's, and perhaps the engine's spare).
     c.wait(lambda: len(p.web_processes()) <= 3, f"the own pages share one new process ({p.web_processes()})")
-    c.check("WEB_PROCESS_ENDED label=main reason=crashed" in p.stderr_text(), "the end is written on standard error")
+    ended = [line for line in p.stderr_text().splitlines()
+             if line.startswith("WEB_PROCESS_ENDED") and "main" in line.split()[1][len("label="):].split(",")]
+    c.check(ended and ended[-1].endswith(" reason=crashed"), f"the end is written on standard error ({ended})")
 
     c.check("_NET_WM_STATE_ABOVE" in desk.x.wm_state(win.id), "the window is pinned")
     addressing.click_element(p, TOOLBAR, win, "#always-on-top-button")

@@ -534,14 +534,17 @@ void GtkWebViewImpl::on_process_ended(WebKitWebView*, WebKitWebProcessTerminatio
   auto* self = static_cast<GtkWebViewImpl*>(p);
   auto keep = self->shared_from_this();
   const WebProcessEnd end = process_end_of(reason);
-  diag_fields("WEB_PROCESS_ENDED", {{"label", self->m_label}, {"reason", process_end_text(end)}});
+  // The own pages' process writes its one line once each of its views was told.
+  const bool shared = self->m_kind == WebViewKind::LocalPage && end != WebProcessEnd::TerminatedByProgram;
+  if (!shared) diag_fields("WEB_PROCESS_ENDED", {{"label", self->m_label}, {"reason", process_end_text(end)}});
   if (auto window = self->m_window.lock()) window->end_page_full_screen();
   self->m_process_ended = true;
   if (const std::optional<PageLoadEvent> ended = self->m_loads.process_ended(self->shown_page())) self->report(*ended);
   if (self->m_kind == WebViewKind::ContentPage) {
+    if (self->m_user_load) self->m_user_load->process_ended();
     if (self->m_handlers.on_process_ended) self->m_handlers.on_process_ended(*self, end);
-  } else if (end != WebProcessEnd::TerminatedByProgram) {
-    self->m_app.local_pages().ended();
+  } else if (shared) {
+    self->m_app.local_pages().ended(self->m_label, process_end_text(end));
   }
 }
 

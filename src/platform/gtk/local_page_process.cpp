@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/diag.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_webview.h"
 #include "platform/local_origin.h"
@@ -92,7 +93,10 @@ GRef<WebKitWebView> LocalPageProcess::take_spare() {
 // own, related views or not, so a reload would leave each local page in a
 // process of its own. Each such view is made anew instead, the first one
 // without a related view (a new process), the others related to it.
-void LocalPageProcess::ended() {
+void LocalPageProcess::ended(const std::string& label, std::string_view reason) {
+  if (!m_ended_labels.empty()) m_ended_labels.push_back(',');
+  m_ended_labels.append(label);
+  m_ended_reason = reason;
   // A view made now would be put into the ended process (or one of its own).
   set_anchor(nullptr);
   m_spares.clear();
@@ -107,6 +111,8 @@ gboolean LocalPageProcess::on_recover(gpointer p) {
 }
 
 void LocalPageProcess::recover() {
+  diag_fields("WEB_PROCESS_ENDED", {{"label", m_ended_labels}, {"reason", m_ended_reason}});
+  m_ended_labels.clear();
   std::vector<std::shared_ptr<GtkWebViewImpl>> local = m_app.local_views();
   // In the order they were made: a window stacks its views in the order they
   // were put in, and the borders must stay over the toolbar.

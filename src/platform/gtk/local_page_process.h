@@ -8,6 +8,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gtk/glib_util.h"
@@ -44,10 +46,12 @@ class LocalPageProcess {
   // kept view never composites.
   GRef<WebKitWebView> take_spare();
 
-  // The process ended (a view of its was told). No view is made in it any
-  // more, kept views of it are dropped, and soon after every local page whose
-  // process ended is made anew, so that they share one new process again.
-  void ended();
+  // The process ended (its view `label` was told, for `reason`). No view is
+  // made in it any more, kept views of it are dropped, and soon after, once
+  // every view of it was told, one "WEB_PROCESS_ENDED" line names them all and
+  // every local page whose process ended is made anew, so that they share one
+  // new process again.
+  void ended(const std::string& label, std::string_view reason);
 
  private:
   void set_anchor(WebKitWebView* view);
@@ -63,6 +67,8 @@ class LocalPageProcess {
   };
   std::vector<SpareView> m_spares;
   guint m_recovery = 0;  // the pending recovery of the local pages, if any
+  std::string m_ended_labels;  // the views told of the end, for its line
+  std::string m_ended_reason;
 };
 
 }  // namespace wispane::gtk

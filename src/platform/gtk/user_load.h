@@ -49,6 +49,10 @@ class UserLoad final : public std::enable_shared_from_this<UserLoad> {
   static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
   // A main-frame load started: the page's process has taken the request.
   void load_started();
+  // The page's process ended: the engine would keep the dead page's dialog
+  // drawn over the page that loads in its place, and a click meant for the
+  // new page would answer it.
+  void process_ended() { dismiss_open_dialog(); }
   // The view is going: nothing more is done with it.
   void forget();
 
