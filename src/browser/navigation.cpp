@@ -24,6 +24,11 @@ namespace {
 constexpr std::string_view kPopupSourceGoneText = "发起弹窗的网页已关闭";
 constexpr std::string_view kDefaultWindowTitle = "Wispane";
 constexpr std::string_view kNoUserActionText = "没有用户操作";
+// How long a failed load waits for the load it may have been stopped for.
+constexpr std::chrono::milliseconds kFailureSettles{500};
+
+// Ends the load `seq` of browser `id` as failed, when it is still the one loading.
+void load_failure_task(App& app, std::uint64_t id, std::uint64_t seq);
 
 std::string_view state_text(NavigationState state) {
   switch (state) {
@@ -125,17 +130,20 @@ void on_load_finished(App& app, std::uint64_t id, WebView& content, const std::s
 }
 
 // NOTE: a load that ends without its page is not a finish: it records no
-// address and no visit, and the window stays loading until the time-out, as a
-// failed load always did. Only its start leaves the queue, which the finish of
-// a later load of the same address (a retry, a reload) would otherwise be
-// taken for, and which would hold off a redirected load's finish.
-// The exception is the load that turned out to be a download: the page before
-// it stays on screen, so the window settles back on that page (its address in
-// the saved record, the toolbar no longer loading) without a new visit. A
-// window that had shown no page yet stays empty, and its record keeps no
-// address, so that the next start does not bring the download back.
+// address and no visit. Only its start leaves the queue, which the finish of a
+// later load of the same address (a retry, a reload) would otherwise be taken
+// for, and which would hold off a redirected load's finish.
+// The active load's failure ends its loading (load_failure_task), unless the
+// next load starts meanwhile: the engine reports a load it stopped for the
+// next one as failed too, just before that one starts.
+// A load that turned out to be a download leaves the page before it on
+// screen, so the window settles back on that page at once (its address in the
+// saved record, the toolbar no longer loading) without a new visit. A window
+// that had shown no page yet stays empty, and its record keeps no address, so
+// that the next start does not bring the download back.
 void on_load_failed(App& app, std::uint64_t id, const std::string& address, const std::optional<KeptPage>& kept) {
   std::optional<std::string> kept_address;
+  std::uint64_t failed = 0;
   {
     auto entry = lock_browser_entry(app.state<BrowserManager>(), id);
     if (!entry) return;
@@ -144,11 +152,19 @@ void on_load_failed(App& app, std::uint64_t id, const std::string& address, cons
     if (match == browser.recent_navigations.end()) return;
     const bool active = browser.active_navigation && match->navigation_seq == *browser.active_navigation;
     browser.recent_navigations.erase(match);
-    if (!kept || !active) return;
-    kept_address = normalized_address(kept->url);
-    end_loading(browser);
-    browser.url = *kept_address;
-    browser.title = kept->title;
+    if (!active) return;
+    if (!kept) {
+      failed = *browser.active_navigation;
+    } else {
+      kept_address = normalized_address(kept->url);
+      end_loading(browser);
+      browser.url = *kept_address;
+      browser.title = kept->title;
+    }
+  }
+  if (!kept_address) {
+    app.state<Runtime>().spawn_after(kFailureSettles, Task([&app, id, failed] { load_failure_task(app, id, failed); }));
+    return;
   }
   if (kept_address->empty())
     (void)record_window_url(app.state<Runtime>(), app.state<WindowStateStore>(), id, {});
@@ -245,14 +261,16 @@ void navigation_timeout_task(App& app, std::uint64_t id, std::uint64_t seq) {
   emit_navigation_state(app, id, NavigationState::Timeout);
 }
 
-std::string navigation_state_script(std::uint64_t id, NavigationState state, const std::string& url,
-                                    const std::string& title) {
+namespace {
+
+std::string state_script(std::uint64_t id, NavigationState state, const std::string& url, const std::string& title,
+                         bool best_effort) {
   json::Value detail = json::Value::object();
   detail["browserId"] = id;
   detail["state"] = state_text(state);
   detail["url"] = url;
   detail["title"] = title;
-  detail["bestEffort"] = state == NavigationState::Timeout;
+  detail["bestEffort"] = best_effort;
   auto written = json::write(detail, json::Layout::compact);
   if (!written) return {};
   std::string script = "(() => {const detail=";
@@ -265,18 +283,42 @@ std::string navigation_state_script(std::uint64_t id, NavigationState state, con
   return script;
 }
 
-void emit_navigation_state(App& app, std::uint64_t id, NavigationState state) {
+void emit_state(App& app, std::uint64_t id, NavigationState state, bool best_effort) {
   std::string toolbar_label;
   std::string script;
   {
     auto entry = lock_browser_entry(app.state<BrowserManager>(), id);
     if (!entry) return;
     toolbar_label = (*entry)->labels.toolbar_label;
-    script = navigation_state_script(id, state, (*entry)->url, (*entry)->title);
+    script = state_script(id, state, (*entry)->url, (*entry)->title, best_effort);
   }
   if (script.empty()) return;
   if (auto toolbar = app.webview(toolbar_label)) (void)toolbar->eval(script);
 }
+
+void load_failure_task(App& app, std::uint64_t id, std::uint64_t seq) {
+  {
+    auto entry = lock_browser_entry(app.state<BrowserManager>(), id);
+    if (!entry) return;
+    BrowserEntry& browser = **entry;
+    if (!browser.loading || browser.active_navigation != seq || browser.page_stopped) return;
+    end_loading(browser);
+  }
+  // "timeout" without best effort is the toolbar's word for a load that failed.
+  emit_state(app, id, NavigationState::Timeout, false);
+}
+
+}  // namespace
+
+std::string navigation_state_script(std::uint64_t id, NavigationState state, const std::string& url,
+                                    const std::string& title) {
+  return state_script(id, state, url, title, state == NavigationState::Timeout);
+}
+
+void emit_navigation_state(App& app, std::uint64_t id, NavigationState state) {
+  emit_state(app, id, state, state == NavigationState::Timeout);
+}
+
 
 WebViewHandlers content_webview_handlers(App& app, std::uint64_t id, std::string content_label) {
   WebViewHandlers handlers;

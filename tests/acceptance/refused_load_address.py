@@ -3,9 +3,12 @@
 nothing listens, leaves the window on the engine's error text, and the toolbar
 still names the address the user asked for: its field, current_browser_url,
 and 复制网址, which puts that address on the X clipboard, never about:blank;
-the same for a new window whose very first load is refused."""
+the same for a new window whose very first load is refused. The toolbar stops
+loading as soon as the engine refuses: its menu shows the failure with 重试,
+long before a load's 25-second time-out would."""
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desk  # noqa: E402
@@ -49,6 +52,24 @@ def copied(p, bar, window):
     return desk.x.clipboard()
 
 
+FAILURE = ("(() => { const panel = document.querySelector('#load-error-panel');"
+           " return [document.body.dataset.browserLoadState, panel.hidden ? '' :"
+           " document.querySelector('#load-error-text').textContent,"
+           " !!document.querySelector('#load-error-retry-button').offsetParent,"
+           " document.querySelector('#toolbar-status').textContent]; })()")
+
+
+def tells_failure(p, bar, what, since):
+    """The toolbar tells the failure, well before the time-out would."""
+    told = c.wait(lambda: (lambda s: s if s[1] else None)(p.eval(bar, FAILURE)),
+                  f"{what}: the toolbar tells the failure", 20)
+    c.check(time.monotonic() - since < 20, f"{what}: at once, not at the 25-second time-out")
+    if told:
+        c.equal(told[:3], ["timeout", "网页加载失败，请重试。", True],
+                f"{what}: no longer loading, the failure text with 重试 in the menu")
+        c.check(told[3] != "正在加载…", f"{what}: the status no longer says it loads ({told[3]})")
+
+
 def names(p, bar, window, address, what):
     """The toolbar names `address` wherever it names the page."""
     c.wait(lambda: p.eval(bar, "document.querySelector('#toolbar-address').value") == address,
@@ -63,8 +84,10 @@ with desk.Program() as p:
 
     # A new window whose first load is refused.
     what, address, text = REFUSED[0]
+    since = time.monotonic()
     p.invoke(desk.LAUNCHER, "open_browser", {"url": address})
     c.wait(lambda: showing(p, text) == 1, f"a new window on {what}: it shows the engine's error text", 40)
+    tells_failure(p, toolbar(1), f"a new window on {what}", since)
     first = desk.wait_until(lambda: [w for w in desk.x.windows("^Wispane$", visible_only=True)
                                      if w.id != launcher.id], 40, "the new window")[0]
     names(p, toolbar(1), first, address, f"a new window on {what}")
@@ -75,7 +98,9 @@ with desk.Program() as p:
     _, window = p.open_window(calm, "纯色页")
     for what, address, text in REFUSED:
         type_address(p, toolbar(2), window, "#toolbar-address", address)
+        since = time.monotonic()
         c.wait(lambda: showing(p, text) == 1, f"{what}: the window shows the engine's error text", 40)
+        tells_failure(p, toolbar(2), what, since)
         names(p, toolbar(2), window, address, what)
 
 sys.exit(c.done())

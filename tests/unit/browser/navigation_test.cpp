@@ -476,8 +476,9 @@ TEST_F(Navigation, MatchesFinishesToTheirStarts) {
        {{Step::Start, "https://a.example/1"}, {Step::Show, "https://z.example/"}, {Step::Finish, "https://a.example/1"}},
        true, {"started"}},
       {"a finish without any start", {{Step::Finish, "https://a.example/"}}, false, {}},
-      // A load that ends without its page only takes its start off the queue.
-      {"start A, A fails: still loading until the time-out",
+      // A load that ends without its page takes its start off the queue; it
+      // ends the loading only a moment later (AFailedLoadEndsAsAFailure...).
+      {"start A, A fails: still loading for the moment",
        {{Step::Start, "https://a.example/1"}, {Step::Fail, "https://a.example/1"}}, true, {"started"}},
       {"start A, A stopped, start A again (a reload), finish A",
        {{Step::Start, "https://a.example/1"}, {Step::Fail, "https://a.example/1"}, {Step::Start, "https://a.example/1"},
@@ -521,18 +522,34 @@ TEST_F(Navigation, MatchesFinishesToTheirStarts) {
   }
 }
 
-TEST_F(Navigation, ALoadThatEndsWithoutItsPageRecordsNothingAndTimesOut) {
+TEST_F(Navigation, AFailedLoadEndsAsAFailureAndRecordsNothing) {
   start("https://b.example/");
   m_content->emit_title("B");
   m_content->emit_page_load(PageLoadKind::Failed, "https://b.example/");
-  const BrowserEntry entry = entry_of(1);
-  EXPECT_TRUE(entry.loading);
-  EXPECT_EQ(entry.active_navigation, 1u);
-  EXPECT_EQ(entry.title, "B");
+  BrowserEntry entry = entry_of(1);
   EXPECT_TRUE(entry.recent_navigations.empty());
+  m_runtime->advance(500ms);
+  entry = entry_of(1);
+  EXPECT_FALSE(entry.loading);
+  EXPECT_FALSE(entry.active_navigation);
+  EXPECT_EQ(entry.url, "https://b.example/");
+  EXPECT_EQ(entry.title, "B");
   EXPECT_TRUE(history().empty());
-  m_runtime->advance(25s);
   EXPECT_EQ(toolbar_states(), (std::vector<std::string>{"started", "title", "timeout"}));
+  EXPECT_NE(m_toolbar->scripts().back().find(R"("bestEffort":false)"), std::string::npos);
+  m_runtime->advance(25s);  // the time-out finds nothing loading
+  EXPECT_EQ(toolbar_states().size(), 3u);
+}
+
+// The engine reports a load it stopped for the next one as failed, right
+// before the next one starts: that is no failure to show.
+TEST_F(Navigation, ALoadStoppedForTheNextOneIsNoFailure) {
+  start("https://a.example/1");
+  m_content->emit_page_load(PageLoadKind::Failed, "https://a.example/1");
+  start("https://b.example/");
+  m_runtime->advance(25s);
+  EXPECT_EQ(toolbar_states(), (std::vector<std::string>{"started", "started", "timeout"}));
+  EXPECT_NE(m_toolbar->scripts().back().find(R"("bestEffort":true)"), std::string::npos);
 }
 
 TEST_F(Navigation, ALoadThatBecameADownloadSettlesBackOnThePageStillShown) {
