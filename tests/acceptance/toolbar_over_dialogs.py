@@ -99,4 +99,26 @@ with desk.Program() as p:
     wins("纯色页", CALM_COLOUR, calm + "?again", "an address typed while a page asks once")
     c.wait(lambda: srv.asked("/left-once") == 1, "the page that asked once ran its own leaving handler", 20)
 
+    # A page busy for good once loaded; history: ..., calm?again, busy, calm?busy.
+    srv.fresh("/busy_forever.html")
+    busy = srv.url("busy_forever.html")
+
+    def spinning(since):
+        desk.wait_until(lambda: srv.asked("/busy-forever-started") > since, 40, "the busy page to start its loop")
+
+    type_address(p, bar, window, "#toolbar-address", busy)
+    spinning(0)
+    type_address(p, bar, window, "#toolbar-address", calm + "?busy")
+    wins("纯色页", CALM_COLOUR, calm + "?busy", "an address typed while the page is busy")
+    toolbar_button(p, bar, window, "#back-button")
+    spinning(1)
+    toolbar_button(p, bar, window, "#forward-button")
+    wins("纯色页", CALM_COLOUR, calm + "?busy", "前进 while the page is busy")
+    toolbar_button(p, bar, window, "#back-button")
+    spinning(2)
+    toolbar_button(p, bar, window, "#reload-button")
+    c.wait(lambda: srv.asked("/busy-forever-started") > 3, "刷新 while the page is busy loads the page again", 40)
+    toolbar_button(p, bar, window, "#back-button")
+    wins("纯色页", CALM_COLOUR, calm + "?again", "后退 while the page is busy")
+
 sys.exit(c.done())

@@ -37,6 +37,7 @@ UserLoad::~UserLoad() { forget(); }
 
 void UserLoad::forget() {
   if (m_end_source) g_source_remove(std::exchange(m_end_source, 0));
+  if (m_unanswered_source) g_source_remove(std::exchange(m_unanswered_source, 0));
   m_view = nullptr;
   m_waiting.reset();
   m_dialog = {};
@@ -60,6 +61,8 @@ Status UserLoad::ask(Kind kind, const std::string& address) {
   }
   m_waiting = std::move(request);
   probe();
+  if (m_unanswered_source) g_source_remove(m_unanswered_source);
+  m_unanswered_source = g_timeout_add(kUnansweredMs, &UserLoad::on_unanswered, this);
   return ok();
 }
 
@@ -117,6 +120,7 @@ gboolean UserLoad::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, 
   // request: the user is asked as usual.
   if (!self->m_waiting || leaving) {
     self->m_dialog = GRef<WebKitScriptDialog>::ref(dialog);
+    if (self->m_waiting) self->m_waiting->asking_user = true;
     return FALSE;
   }
   answer_unseen(dialog);
@@ -131,13 +135,24 @@ gboolean UserLoad::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, 
 gboolean UserLoad::on_end_page(gpointer p) {
   auto* self = static_cast<UserLoad*>(p);
   self->m_end_source = 0;
-  if (!self->m_view || !self->m_waiting) return G_SOURCE_REMOVE;
-  self->m_waiting->page_ended = true;
-  ++self->m_generation;  // the ended process's probe no longer counts
-  webkit_web_view_terminate_web_process(self->m_view);
-  self->issue(*self->m_waiting, true);
-  self->probe();
+  if (self->m_view && self->m_waiting) self->end_page_and_ask_again();
   return G_SOURCE_REMOVE;
+}
+
+gboolean UserLoad::on_unanswered(gpointer p) {
+  auto* self = static_cast<UserLoad*>(p);
+  self->m_unanswered_source = 0;
+  if (self->m_view && self->m_waiting && !self->m_waiting->page_ended && !self->m_waiting->asking_user)
+    self->end_page_and_ask_again();
+  return G_SOURCE_REMOVE;
+}
+
+void UserLoad::end_page_and_ask_again() {
+  m_waiting->page_ended = true;
+  ++m_generation;  // the ended process's probe no longer counts
+  webkit_web_view_terminate_web_process(m_view);
+  issue(*m_waiting, true);
+  probe();
 }
 
 }  // namespace wispane::gtk

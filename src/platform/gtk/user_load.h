@@ -14,6 +14,12 @@
 // page's web process is ended and the request made again, to a fresh process.
 // A page that lets go after its dialog (the usual single alert) leaves as any
 // page does, its unload handlers run.
+//
+// A page whose script runs without end (a busy loop) asks for no dialog and
+// never takes the request either: when its process has not answered within
+// kUnansweredMs of the request, it is ended the same way and the request made
+// to a fresh process. The question before leaving, while it waits for the
+// user, is no such silence.
 
 #include <webkit2/webkit2.h>
 
@@ -29,6 +35,8 @@ namespace wispane::gtk {
 
 // The answer when the engine did not take a load the user asked for.
 inline constexpr const char* kLoadNotStartedText = "网页未能开始加载";
+// How long the page's process may take to take a load the user asked for.
+inline constexpr guint kUnansweredMs = 2000;
 
 class UserLoad final : public std::enable_shared_from_this<UserLoad> {
  public:
@@ -62,6 +70,7 @@ class UserLoad final : public std::enable_shared_from_this<UserLoad> {
     std::string address;
     GRef<WebKitBackForwardListItem> item;  // where Back and Forward go
     bool page_ended = false;  // the page's process was ended for it
+    bool asking_user = false;  // the page's question before leaving is up
   };
 
   void dismiss_open_dialog();
@@ -71,12 +80,16 @@ class UserLoad final : public std::enable_shared_from_this<UserLoad> {
   void probe();
   static void on_probed(GObject* view, GAsyncResult* result, gpointer data);
   static gboolean on_end_page(gpointer self);
+  static gboolean on_unanswered(gpointer self);
+  // Ends the page's process and makes the waiting request to a fresh one.
+  void end_page_and_ask_again();
 
   WebKitWebView* m_view;  // borrowed; null once forgotten
   GRef<WebKitScriptDialog> m_dialog;  // the page's last dialog shown, maybe answered since
   std::optional<Request> m_waiting;  // asked for, not yet taken by the page's process
   unsigned m_generation = 0;  // of the probe that counts
   guint m_end_source = 0;
+  guint m_unanswered_source = 0;
 };
 
 }  // namespace wispane::gtk
