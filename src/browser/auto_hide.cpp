@@ -1,6 +1,7 @@
 #include "browser/auto_hide.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/diag.h"
@@ -128,6 +129,33 @@ void suppress_auto_hide(VisibilityController& controller, std::uint64_t id, cons
   if (auto deadlines = controller.suppress_until.lock()) (**deadlines)[id] = clock.now() + kAutoHideSuppression;
 }
 
+void note_browser_focused(VisibilityController& controller, std::uint64_t id) {
+  // Back on the window that had it before a keyboard grab: nobody chose it anew.
+  if (controller.focused_browser.exchange(id) == id) return;
+  if (auto handover = controller.focus_handover.lock()) {
+    const VisibilityController::FocusHandover expected = std::exchange(**handover, {});
+    // The window that hid, shown again, is no hand-over: that expectation is
+    // left for the focus still to come to another window.
+    if (expected.hidden == id) {
+      **handover = expected;
+    } else if (expected.hidden != 0 && controller.clock().now() < expected.until) {
+      return;
+    }
+  }
+  controller.last_active_browser.exchange(id);
+}
+
+void note_browser_focus_lost(VisibilityController& controller, std::uint64_t id, bool desktop_keeps_active) {
+  if (desktop_keeps_active) return;
+  std::uint64_t focused = id;
+  controller.focused_browser.compare_exchange_strong(focused, 0);
+}
+
+void note_browser_input(VisibilityController& controller, std::uint64_t id) {
+  if (auto handover = controller.focus_handover.lock()) **handover = {};
+  controller.last_active_browser.exchange(id);
+}
+
 void clear_interaction_sources(VisibilityController::InteractionSources& sources, std::uint64_t id) {
   sources.erase(id);
 }
@@ -207,7 +235,19 @@ Status hide_browser_window(App& app, std::uint64_t id, Window& window) {
     if (Status paused = pause_media_script(*content); !paused)
       diag_for_browser("MEDIA_PAUSE_BEFORE_HIDE_ERROR", id, paused.error());
   }
-  return window.hide();
+  auto& controller = app.state<VisibilityController>();
+  // Expected before the hide: the desktop may hand the focus on before the
+  // hide has even answered.
+  const bool had_focus = controller.focused_browser.load() == id;
+  if (had_focus) {
+    if (auto handover = controller.focus_handover.lock())
+      **handover = {id, controller.clock().now() + kFocusHandoverWindow};
+  }
+  Status hidden = window.hide();
+  if (!hidden && had_focus) {
+    if (auto handover = controller.focus_handover.lock()) **handover = {};
+  }
+  return hidden;
 }
 
 Status hide_all_browser_windows(App& app) {

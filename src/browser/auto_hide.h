@@ -35,6 +35,14 @@ class VisibilityController {
   // A browser has an entry only while its set is non-empty.
   using InteractionSources = std::unordered_map<std::uint64_t, std::set<std::string>>;
   using ParkedWatchers = std::unordered_set<std::uint64_t>;
+  // A browser window that had the keyboard focus hid: the window manager hands
+  // the focus on by itself, and the next browser window to get it before
+  // `until` (on the controller's clock) got it from the desktop, not from the
+  // user. `hidden` is 0 while no hand-over is expected.
+  struct FocusHandover {
+    std::uint64_t hidden = 0;
+    MonotonicClock::Duration until{};
+  };
 
   // `clock` gives the instants of the suppression deadlines; tests pass a
   // ManualClock. It must outlive the controller.
@@ -45,12 +53,13 @@ class VisibilityController {
         parked_watchers("自动隐藏观察状态不可用"),
         resting_watchers("自动隐藏观察状态不可用"),
         pointer_settled_inside("指针进入状态不可用"),
+        focus_handover("窗口焦点状态不可用"),
         m_clock(clock) {}
   VisibilityController(const VisibilityController&) = delete;
   VisibilityController& operator=(const VisibilityController&) = delete;
 
-  // The browser last built, shown on the mouse's screen or focused; 0 is none.
-  // Not cleared when that browser goes.
+  // The browser last built, shown on the mouse's screen, focused by the user or
+  // given input; 0 is none. Not cleared when that browser goes.
   std::atomic<std::uint64_t> last_active_browser{0};
   Guarded<SuppressionDeadlines> suppress_until;
   Guarded<PointerEnteredFlags> pointer_entered;
@@ -66,6 +75,10 @@ class VisibilityController {
   // The browsers the pointer came into with no grab in play and has not left
   // since, as the window's crossing events tell (main thread only).
   Guarded<ParkedWatchers> pointer_settled_inside;
+  // The browser whose window has the keyboard focus, as its window's events
+  // tell; 0 when none has.
+  std::atomic<std::uint64_t> focused_browser{0};
+  Guarded<FocusHandover> focus_handover;
   // Set once the program has decided to end; never cleared.
   std::atomic<bool> quitting{false};
 
@@ -98,6 +111,25 @@ void mark_pointer_entered(VisibilityController& controller, std::uint64_t id);
 void suppress_auto_hide(VisibilityController& controller, std::uint64_t id);
 // The same with the instant taken from `clock`.
 void suppress_auto_hide(VisibilityController& controller, std::uint64_t id, const MonotonicClock& clock);
+
+// How long after a focused browser window hid a focus that another browser
+// window gets counts as the window manager's hand-over. The desktop hands the
+// focus on at once; the margin is for a busy main loop.
+inline constexpr MonotonicClock::Duration kFocusHandoverWindow = std::chrono::seconds(2);
+
+// A browser window got the keyboard focus. It becomes the last active browser
+// unless the focus is the window manager's hand-over after another browser
+// window hid with the focus (the window that hid stays the one the shortcut
+// and a second launch bring back), or the focus came back to the window that
+// held it while a keyboard grab took the keys. A poisoned hand-over lock
+// counts as no hand-over.
+void note_browser_focused(VisibilityController& controller, std::uint64_t id);
+// The browser window lost the keyboard focus; while the desktop keeps it as
+// its active window (a keyboard grab has the keys) it still counts as focused.
+void note_browser_focus_lost(VisibilityController& controller, std::uint64_t id, bool desktop_keeps_active);
+// The user pressed a button or typed in the browser window: it becomes the
+// last active browser, whatever gave it the focus.
+void note_browser_input(VisibilityController& controller, std::uint64_t id);
 
 // Removes the browser's interaction sources; the caller holds their lock.
 void clear_interaction_sources(VisibilityController::InteractionSources& sources, std::uint64_t id);

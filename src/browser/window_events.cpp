@@ -90,10 +90,14 @@ void on_browser_window_event(App& app, const BrowserLabels& labels, Window& wind
       apply_last_window_rule(app);
       break;
     case WindowEventKind::Focused:
-      visibility.last_active_browser.exchange(id);
+      note_browser_focused(visibility, id);
       break;
     case WindowEventKind::FocusLost:
+      note_browser_focus_lost(visibility, id, event.desktop_keeps_active);
       if (auto sources = visibility.interaction_sources.lock()) clear_interaction_sources(**sources, id);
+      break;
+    case WindowEventKind::UserInput:
+      note_browser_input(visibility, id);
       break;
   }
 }

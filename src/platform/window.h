@@ -52,6 +52,7 @@ enum class WindowEventKind {
   Destroyed,           // the window is gone; the last event it delivers
   Shown,               // the window was made visible
   PointerCrossed,      // the pointer came in or went out; `pointer_settled_inside`
+  UserInput,           // a pointer button, or a key other than a lone modifier, pressed in the window
 };
 
 // One event of one window, delivered on the main thread to the application's
@@ -66,6 +67,11 @@ struct WindowEvent {
   // crossing; false when it went out, or when a grab took the pointer's events
   // (its path is then unknown until it comes in again).
   bool pointer_settled_inside = false;
+  // FocusLost only: the desktop still holds the window as its active one. A
+  // keyboard grab took the keys for a moment (a global shortcut's key, the
+  // desktop's window switcher), and the focus comes back to the window when
+  // the grab ends unless the user switches elsewhere.
+  bool desktop_keeps_active = false;
 
   // CloseRequested only: keeps the window open. Any handler may prevent it.
   void prevent_close() { m_close_prevented = true; }

@@ -74,7 +74,8 @@ void on_window_event(App&, Window& window, WindowEvent& event) {
       {WindowEventKind::Resized, "resized"},                {WindowEventKind::ScaleFactorChanged, "scale"},
       {WindowEventKind::Focused, "focused"},                {WindowEventKind::FocusLost, "focus-lost"},
       {WindowEventKind::Destroyed, "destroyed"},            {WindowEventKind::Shown, "shown"},
-      {WindowEventKind::PointerCrossed, "pointer-crossed"}};
+      {WindowEventKind::PointerCrossed, "pointer-crossed"},
+      {WindowEventKind::UserInput, "user-input"}};
   std::string text = std::string(names.at(event.kind)) + " " + window.label();
   if (event.kind == WindowEventKind::Moved)
     text += " " + std::to_string(event.position.x) + "," + std::to_string(event.position.y);

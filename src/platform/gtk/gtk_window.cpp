@@ -7,6 +7,7 @@
 #include "platform/gtk/gtk_webview.h"
 
 // Last: Xlib defines Status (and more) as macros; ours is a type.
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #undef Status
 
@@ -153,6 +154,7 @@ Result<std::shared_ptr<GtkWindowImpl>> GtkWindowImpl::create(GtkApp& app, const 
   on.connect(widget, "leave-notify-event", G_CALLBACK(&GtkWindowImpl::on_crossing), raw);
   on.connect(widget, "show", G_CALLBACK(&GtkWindowImpl::on_show), raw);
   on.connect(widget, "focus-out-event", G_CALLBACK(&GtkWindowImpl::on_focus_out), raw);
+  on.connect(widget, "key-press-event", G_CALLBACK(&GtkWindowImpl::on_key_press), raw);
   on.connect(widget, "notify::scale-factor", G_CALLBACK(&GtkWindowImpl::on_scale), raw);
   on.connect(widget, "destroy", G_CALLBACK(&GtkWindowImpl::on_destroy), raw);
   on.connect(widget, "window-state-event",
@@ -313,11 +315,49 @@ gboolean GtkWindowImpl::on_focus_in(GtkWidget*, GdkEvent*, gpointer p) {
   return FALSE;
 }
 
-gboolean GtkWindowImpl::on_focus_out(GtkWidget*, GdkEvent*, gpointer p) {
+// Keys come to the window before its focused widget. A lone modifier is no
+// input of its own: it is what the user holds for a global shortcut, whose key
+// the desktop takes before any window sees it.
+gboolean GtkWindowImpl::on_key_press(GtkWidget*, GdkEventKey* key, gpointer p) {
+  if (key->is_modifier) return FALSE;
   WindowEvent event;
-  event.kind = WindowEventKind::FocusLost;
+  event.kind = WindowEventKind::UserInput;
   static_cast<GtkWindowImpl*>(p)->deliver(event);
   return FALSE;
+}
+
+gboolean GtkWindowImpl::on_focus_out(GtkWidget*, GdkEvent*, gpointer p) {
+  auto* self = static_cast<GtkWindowImpl*>(p);
+  WindowEvent event;
+  event.kind = WindowEventKind::FocusLost;
+  event.desktop_keeps_active = self->is_desktop_active_window();
+  self->deliver(event);
+  return FALSE;
+}
+
+// The window manager's active window (_NET_ACTIVE_WINDOW on the root), read
+// now: a keyboard grab takes the keyboard focus from the window without the
+// desktop making another window active.
+bool GtkWindowImpl::is_desktop_active_window() const {
+  GdkWindow* gdk = m_window ? gtk_widget_get_window(m_window) : nullptr;
+  if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return false;
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  const Atom property = gdk_x11_get_xatom_by_name_for_display(display, "_NET_ACTIVE_WINDOW");
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const ::Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_window_get_screen(gdk)));
+  gdk_x11_display_error_trap_push(display);
+  const int read = XGetWindowProperty(xdisplay, root, property, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                                      &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  bool active = false;
+  if (read == Success && data && type == XA_WINDOW && format == 32 && items == 1)
+    active = *reinterpret_cast<::Window*>(data) == GDK_WINDOW_XID(gdk);
+  if (data) XFree(data);
+  return active;
 }
 
 void GtkWindowImpl::on_scale(GObject*, GParamSpec*, gpointer p) {
@@ -369,6 +409,9 @@ void GtkWindowImpl::note_button_press(GtkWidget* view, const GdkEventButton* pre
   m_press_event = gdk_event_copy(reinterpret_cast<const GdkEvent*>(press));
   m_press_view = view;
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&m_press_view));
+  WindowEvent event;
+  event.kind = WindowEventKind::UserInput;
+  deliver(event);
 }
 
 void GtkWindowImpl::note_button_release(const GdkEventButton* release) {

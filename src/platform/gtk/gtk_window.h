@@ -56,7 +56,7 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   // adds the page of a declared window.
   Status finish_creation(const WindowSettings& settings);
   // The last mouse button pressed on one of the window's web views, for drags,
-  // and its release.
+  // and its release. A press is also the user's input in the window.
   void note_button_press(GtkWidget* view, const GdkEventButton* press);
   void note_button_release(const GdkEventButton* release);
   // A page of the window enters or leaves full screen; told before the window
@@ -76,9 +76,11 @@ class GtkWindowImpl final : public Window, public std::enable_shared_from_this<G
   template <typename F>
   auto on_main(F fn);
   void deliver(WindowEvent& event);
+  bool is_desktop_active_window() const;
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
   static gboolean on_unmap(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_crossing(GtkWidget*, GdkEventCrossing*, gpointer self);

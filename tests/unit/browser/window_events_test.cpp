@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "browser_fixture.h"
 
@@ -232,6 +233,75 @@ TEST_F(WindowEvents, FocusMarksTheLastActiveBrowserAndItsLossClearsTheToolbarSou
 
   visibility().interaction_sources.poison_for_testing();
   emit(2, event(WindowEventKind::FocusLost));  // skipped, nothing breaks
+}
+
+// What the desktop does after a window hid with the focus, and what the user
+// does; the last active browser is what the shortcut and a second launch bring
+// back. Three windows, 3 built last.
+TEST_F(WindowEvents, AFocusHandedOnBecauseAWindowHidLeavesTheHiddenOneTheLastActive) {
+  enum class Do { Focus, Lose, LoseToGrab, Hide, Input, Wait2s };
+  struct Step {
+    Do what;
+    std::uint64_t id = 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::uint64_t last_active;
+  };
+  const std::vector<Case> cases = {
+      {"the desktop hands the focus on", {{Do::Focus, 1}, {Do::Hide, 1}, {Do::Lose, 1}, {Do::Focus, 2}}, 1},
+      {"the hidden window comes back first and the hand-over is late",
+       {{Do::Focus, 1}, {Do::Hide, 1}, {Do::Focus, 1}, {Do::Lose, 1}, {Do::Focus, 2}},
+       1},
+      {"the user then clicks or types in the window that got it",
+       {{Do::Focus, 1}, {Do::Hide, 1}, {Do::Lose, 1}, {Do::Focus, 2}, {Do::Input, 2}},
+       2},
+      {"the user then switches to another window",
+       {{Do::Focus, 1}, {Do::Hide, 1}, {Do::Lose, 1}, {Do::Focus, 2}, {Do::Lose, 2}, {Do::Focus, 3}},
+       3},
+      {"the desktop gave the focus elsewhere and the user switches later",
+       {{Do::Focus, 1}, {Do::Hide, 1}, {Do::Lose, 1}, {Do::Wait2s}, {Do::Focus, 2}},
+       2},
+      {"the window hid without the focus", {{Do::Focus, 2}, {Do::Lose, 2}, {Do::Hide, 1}, {Do::Focus, 3}}, 3},
+      {"the shortcut's key holds the focus as the window hides",
+       {{Do::Focus, 1}, {Do::LoseToGrab, 1}, {Do::Hide, 1}, {Do::Focus, 2}},
+       1},
+      {"a keyboard grab takes the focus from the window that got it for a moment",
+       {{Do::Focus, 1}, {Do::Hide, 1}, {Do::Lose, 1}, {Do::Focus, 2}, {Do::LoseToGrab, 2}, {Do::Focus, 2}},
+       1},
+  };
+  for (int i = 0; i < 3; ++i) open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::uint64_t id : {1, 2, 3}) ASSERT_TRUE(window_of(id)->show());
+    visibility().last_active_browser.exchange(3);
+    visibility().focused_browser.exchange(0);
+    m_app.clock().advance(5s);  // every earlier expectation is over
+    for (const Step& step : c.steps) {
+      switch (step.what) {
+        case Do::Focus: emit(step.id, event(WindowEventKind::Focused)); break;
+        case Do::Lose: emit(step.id, event(WindowEventKind::FocusLost)); break;
+        case Do::LoseToGrab: {
+          WindowEvent lost = event(WindowEventKind::FocusLost);
+          lost.desktop_keeps_active = true;
+          emit(step.id, lost);
+          break;
+        }
+        case Do::Input: emit(step.id, event(WindowEventKind::UserInput)); break;
+        case Do::Hide: ASSERT_TRUE(hide_browser_window(m_app, step.id, *window_of(step.id))); break;
+        case Do::Wait2s: m_app.clock().advance(2s); break;
+      }
+    }
+    EXPECT_EQ(visibility().last_active_browser.load(), c.last_active);
+  }
+
+  // Unusable bookkeeping of the hand-over: every focus counts, as it did.
+  visibility().focus_handover.poison_for_testing();
+  emit(1, event(WindowEventKind::Focused));
+  ASSERT_TRUE(hide_browser_window(m_app, 1, *window_of(1)));
+  emit(2, event(WindowEventKind::Focused));
+  EXPECT_EQ(visibility().last_active_browser.load(), 2u);
 }
 
 TEST_F(WindowEvents, ADestroyedWindowIsForgottenWhicheverWayItWent) {
