@@ -70,6 +70,19 @@ def target_round(a):
     return handed_to
 
 
+def uncovered_point(win):
+    """A point of the window's page that no other shown browser window covers:
+    the window that came back may lie over part of it."""
+    win = desk.x.window(win.id)
+    others = [desk.x.window(w.id) for w in windows if w.id != win.id and visible(w)]
+    for fy in (0.85, 0.6, 0.35):
+        for fx in (0.5, 0.15, 0.85):
+            px, py = win.x + int(win.w * fx), win.y + int(win.h * fy)
+            if not any(o.x <= px < o.x + o.w and o.y <= py < o.y + o.h for o in others):
+                return px, py
+    raise AssertionError("every point of the window's page is covered by another window")
+
+
 def shortcut_acts_on(win, what):
     others = shown_besides(win)
     press()
@@ -97,9 +110,15 @@ with desk.Program() as p:
     b = target_round(a)
 
     # What the user does makes the window the one acted on.
-    b = desk.x.window(b.id)
-    desk.x.click(b.x + b.w // 2, b.y + b.h - 40)
+    # The window that came back lies over the other one: hidden again, it
+    # hands the focus over once more, and a click then still makes the other
+    # window the one acted on.
+    press()
+    c.wait(lambda: not visible(a), "the shortcut hides the window that came back")
+    desk.x.click(*uncovered_point(b))
     shortcut_acts_on(b, "a click in the other window: the shortcut hides that one")
+    desk.tray.activate("显示全部窗口")
+    desk.wait_until(lambda: visible(a) and visible(b), 10, "the tray to show both windows")
     b = hide_by_leaving(a)
     desk.x.type("x")
     shortcut_acts_on(b, "typing in the window that got the focus: the shortcut hides that one")
