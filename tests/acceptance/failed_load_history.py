@@ -47,6 +47,11 @@ with desk.Program() as p:
 
     type_address(p, toolbar(2), window, "#toolbar-address", unreachable)
     desk.wait_until(lambda: error_pages(p) == 2, 40, "the error page of the failed load")
+    # The toolbar tells the failure half a second after the engine, opening its
+    # menu: the next address is typed once that has happened, not while it does.
+    desk.wait_until(lambda: p.eval(toolbar(2), "document.body.dataset.browserLoadState === 'timeout' &&"
+                                               " !document.querySelector('#load-error-panel').hidden"),
+                    20, "the toolbar to tell the failure")
     c.equal(history_urls(p), [first], "the failed load adds no entry (none for the page before it either)")
     records = desk.wait_until(lambda: [r["url"] for r in (p.window_state() or {}).get("windows", [])
                                        if r["id"] == 2 and r["url"] != first],
