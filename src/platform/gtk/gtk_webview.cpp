@@ -18,7 +18,6 @@ namespace wispane::gtk {
 
 namespace {
 
-constexpr const char* kWebViewGone = "WebView 已关闭";
 // Far longer than the page of a view of ours takes to answer a key press.
 constexpr gint64 kKeyAnswerMs = 2000;
 constexpr const char* kImplKey = "wispane-webview";
@@ -418,7 +417,7 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
                                     gpointer p) {
   auto* self = static_cast<GtkWebViewImpl*>(p);
   if (!self->m_view.get()) {
-    webkit_script_message_reply_return_error_message(reply, kWebViewGone);
+    webkit_script_message_reply_return_error_message(reply, kWebViewClosedText.data());
     return TRUE;
   }
   handle_invoke_message(self->m_app, self->shared_from_this(), value, reply);
@@ -698,7 +697,7 @@ void GtkWebViewImpl::leave_with_window() {
 
 Result<std::string> GtkWebViewImpl::url() {
   return on_main([&]() -> Result<std::string> {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     const char* uri = webkit_web_view_get_uri(m_view.get());
     return std::string(uri ? uri : "");
   });
@@ -706,7 +705,7 @@ Result<std::string> GtkWebViewImpl::url() {
 
 Status GtkWebViewImpl::navigate(const std::string& url) {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     const std::string target = resolve_page_url(url);
     m_loads.supersede(target);
     ask_load();
@@ -716,7 +715,7 @@ Status GtkWebViewImpl::navigate(const std::string& url) {
 
 Status GtkWebViewImpl::reload() {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     m_loads.supersede({});
     ask_load();
     return request_load(UserLoad::Kind::Reload, {});
@@ -741,7 +740,7 @@ Status GtkWebViewImpl::request_load(UserLoad::Kind kind, const std::string& targ
 
 Status GtkWebViewImpl::eval(const std::string& script) {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     webkit_web_view_evaluate_javascript(m_view.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
     return ok();
@@ -750,7 +749,7 @@ Status GtkWebViewImpl::eval(const std::string& script) {
 
 Status GtkWebViewImpl::set_zoom(double factor) {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     if (!(factor > 0) || !std::isfinite(factor)) return Error{"缩放比例无效"};
     webkit_web_view_set_zoom_level(m_view.get(), factor);
     return ok();
@@ -759,14 +758,14 @@ Status GtkWebViewImpl::set_zoom(double factor) {
 
 Result<double> GtkWebViewImpl::zoom() {
   return on_main([&]() -> Result<double> {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     return webkit_web_view_get_zoom_level(m_view.get());
   });
 }
 
 Status GtkWebViewImpl::set_position(LogicalPosition position) {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     if (!m_layout) return Error{"WebView 不在子 WebView 布局中"};
     m_position = position;
     gtk_layout_move(GTK_LAYOUT(m_layout), widget(), static_cast<int>(std::lround(position.x)),
@@ -777,7 +776,7 @@ Status GtkWebViewImpl::set_position(LogicalPosition position) {
 
 Status GtkWebViewImpl::set_size(LogicalSize size) {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     if (!m_layout) return Error{"WebView 不在子 WebView 布局中"};
     m_size = size;
     gtk_widget_set_size_request(widget(), std::max(0, static_cast<int>(std::lround(size.width))),
@@ -788,14 +787,14 @@ Status GtkWebViewImpl::set_size(LogicalSize size) {
 
 Result<LogicalPosition> GtkWebViewImpl::position() {
   return on_main([&]() -> Result<LogicalPosition> {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     return m_position;
   });
 }
 
 Result<LogicalSize> GtkWebViewImpl::size() {
   return on_main([&]() -> Result<LogicalSize> {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     if (!m_layout) {
       GtkAllocation a;
       gtk_widget_get_allocation(widget(), &a);
@@ -807,7 +806,7 @@ Result<LogicalSize> GtkWebViewImpl::size() {
 
 Status GtkWebViewImpl::close() {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     gtk_widget_destroy(widget());
     return ok();
   });
@@ -815,7 +814,7 @@ Status GtkWebViewImpl::close() {
 
 Status GtkWebViewImpl::set_background_transparent() {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     m_drawing.set_background_transparent();
     return ok();
   });
@@ -823,14 +822,14 @@ Status GtkWebViewImpl::set_background_transparent() {
 
 Result<double> GtkWebViewImpl::set_view_opacity(double opacity) {
   return on_main([&]() -> Result<double> {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     return m_drawing.set_view_opacity(opacity);
   });
 }
 
 Status GtkWebViewImpl::set_see_through(bool on) {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     m_drawing.set_see_through(on);
     return ok();
   });
@@ -838,21 +837,21 @@ Status GtkWebViewImpl::set_see_through(bool on) {
 
 Result<bool> GtkWebViewImpl::can_go_back() {
   return on_main([&]() -> Result<bool> {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     return webkit_web_view_can_go_back(m_view.get()) != FALSE;
   });
 }
 
 Result<bool> GtkWebViewImpl::can_go_forward() {
   return on_main([&]() -> Result<bool> {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     return webkit_web_view_can_go_forward(m_view.get()) != FALSE;
   });
 }
 
 Status GtkWebViewImpl::go_back() {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     m_loads.supersede(history_target(m_view.get(), Step::Back));
     ask_load();
     return request_load(UserLoad::Kind::Back, {});
@@ -861,7 +860,7 @@ Status GtkWebViewImpl::go_back() {
 
 Status GtkWebViewImpl::go_forward() {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     m_loads.supersede(history_target(m_view.get(), Step::Forward));
     ask_load();
     return request_load(UserLoad::Kind::Forward, {});
@@ -870,7 +869,7 @@ Status GtkWebViewImpl::go_forward() {
 
 Status GtkWebViewImpl::clear_all_browsing_data(std::function<void(Status)> on_done) {
   return on_main([&]() -> Status {
-    if (!m_view.get()) return Error{kWebViewGone};
+    if (!m_view.get()) return Error{std::string(kWebViewClosedText)};
     WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(m_view.get());
     if (!data) return Error{"WebView 没有网站数据存储"};
     auto* done = new std::function<void(Status)>(std::move(on_done));
